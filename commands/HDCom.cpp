@@ -88,6 +88,10 @@ struct Exec {
 
   std::string Arg(int n) const { return CommandArg(cmd, n); }
   int Args() const { return CommandArgCount(cmd); }
+  // Names of files and folders leave the line here, in the code page of names.
+  std::string FileArg(int n) const { return CommandFileName(Arg(n)); }
+  std::string FileTo() const { return CommandFileName(CommandOutputTarget(cmd)); }
+  std::string FileFrom() const { return CommandFileName(CommandFromClause(cmd)); }
   // The screen shows Windows-1252; commands work in code page 437.
   void Say(std::string line) const {
     if (!memo) return;
@@ -95,6 +99,9 @@ struct Exec {
     memo->AddLine(line);
   }
 };
+
+// Words of the line that an error's extra text quotes, in the code page of the error window.
+std::string Shown(const std::string &lineText) { return TranslatedCopy(lineText, kOemToAnsi); }
 
 // A copy of the current record of the area, for expressions that read fields.
 std::vector<uint8_t> CurrentRecord(WorkArea *area) {
@@ -112,7 +119,7 @@ uint8_t *BufferOf(std::vector<uint8_t> &b) { return b.empty() ? nullptr : b.data
 
 // Verbs whose operations are not in this build yet.
 // error ids: 33015801
-int32_t NotAvailable(Exec &x) { return PushErr(33015801, 0, CommandVerb(x.cmd)); }
+int32_t NotAvailable(Exec &x) { return PushErr(33015801, 0, Shown(CommandVerb(x.cmd))); }
 
 int32_t DoRecordScope(Exec &x, int verb, int32_t place, const char *extra, bool withList,
                       const std::string &target, uint8_t outputMode, const std::string &form = {}) {
@@ -136,11 +143,11 @@ int32_t DoAppend(Exec &x) {
   if (x.Args() == 1) {
     // error ids: 33010400
     int format = LookupOption(x.Arg(1), AppendFormats, 4);
-    if (format == 0) return PushErr(33010501, 0, WithAppendFormats(x.Arg(1)));
-    int32_t r = AppendFromFile(x.area, CommandFromClause(x.cmd), nullptr, x.owner, 2, format, true);
+    if (format == 0) return PushErr(33010501, 0, WithAppendFormats(Shown(x.Arg(1))));
+    int32_t r = AppendFromFile(x.area, x.FileFrom(), nullptr, x.owner, 2, format, true);
     return r != 0 ? PushErr(33010400, r, "") : 0;
   } else if (!CommandFromClause(x.cmd).empty()) {
-    return PushErr(33010201, 0, WithAppendFormats("FROM " + CommandFromClause(x.cmd)));
+    return PushErr(33010201, 0, WithAppendFormats("FROM " + x.FileFrom()));
   }
   if (!FormEntryHooks.append) return NotAvailable(x);
   // The form reports its own errors; a window that could not open fails the command.
@@ -161,7 +168,7 @@ constexpr int32_t kCallRunFailed = 33017500;
 
 // error ids: 33017100, 33017500
 int32_t DoCall(Exec &x) {
-  std::string name = x.Arg(1);
+  std::string name = x.FileArg(1);
   if (name.find_first_of("?*") != std::string::npos) {
     if (name == "?") name = "*.PRF";
     name = SelectFileHook(name, x.owner);
@@ -185,7 +192,7 @@ int32_t DoCall(Exec &x) {
 }
 
 int32_t DoDo(Exec &x) {
-  std::string name = x.Arg(1);
+  std::string name = x.FileArg(1);
   if (name.empty() || name.find_first_of("?*") != std::string::npos) {
     if (name.empty() || name == "?") name = "*.HPR";
     name = SelectFileHook(name, x.owner);
@@ -209,8 +216,8 @@ int32_t DoDisplay(Exec &x) {
     int opt = LookupOption(x.Arg(1), DisplayOptions, 9);
     // The listings of files, status, structure, memory, definitions, base and form come
     // with their own module.
-    if (opt == 0 || opt == 4 || opt == 5) return PushErr(33011700, 0, x.Arg(1));
-    const std::string to = CommandOutputTarget(x.cmd);
+    if (opt == 0 || opt == 4 || opt == 5) return PushErr(33011700, 0, Shown(x.Arg(1)));
+    const std::string to = x.FileTo();
     const uint8_t mode = x.cmd.outputMode;
     int32_t r = 0, place = 0;
     switch (opt) {
@@ -255,7 +262,7 @@ int32_t DoneOrFailed(Exec &x, int32_t r, uint32_t pushesBefore, int32_t id, cons
 int32_t DoEdit(Exec &x) {
   if (x.Args() >= 1 && !IsNumberStr(x.Arg(1)) && !IsAllWord(x.Arg(1))) {
     const std::string w = x.Arg(1);
-    if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
+    if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, Shown(w));
     void *owner = x.owner;
     const uint32_t pushes = ErrorPushCount();
     int32_t r = EditStructure(x.area, owner);
@@ -267,7 +274,7 @@ int32_t DoEdit(Exec &x) {
 // ED: a text file in the text editor; a mask (or no name) lets the user pick the file. The
 // file is stored in code page 437 like the editor saves it.
 int32_t DoEd(Exec &x) {
-  const std::string name = x.Args() >= 1 ? x.Arg(1) : std::string("*.*");
+  const std::string name = x.Args() >= 1 ? x.FileArg(1) : std::string("*.*");
   return EditTextFile(name, std::string(), false, x.owner, false, true);
 }
 
@@ -276,7 +283,7 @@ int32_t DoErase(Exec &x) {
   int32_t count = 0;
   if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return PushErr(33010600, r, "ERASE");
   std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) names.push_back((*x.cmd.fileNames)[static_cast<size_t>(i)]);
+  for (int i = 0; i < count; ++i) names.push_back(CommandFileName((*x.cmd.fileNames)[static_cast<size_t>(i)]));
   int32_t r = EraseFiles(count, names);
   return r != 0 ? PushErr(33010600, r, "ERASE") : 0;
 }
@@ -286,7 +293,7 @@ int32_t DoFind(Exec &x) {
   // Without a work area the search itself says that no table is open.
   IndexHandle *none = nullptr;
   int32_t r = SeekKey(x.area, x.area ? x.area->masterIndex : none, x.Arg(1), false);
-  if (r != 0) return PushErr(33012100, r, x.Arg(1));
+  if (r != 0) return PushErr(33012100, r, Shown(x.Arg(1)));
   // FIND goes to the first key at or after the one typed. Past the last key, or on a key
   // that does not begin with the text, the user must not take that record for a hit: the
   // memo says so, and the position stays where the search put it.
@@ -308,10 +315,10 @@ int32_t DoFree(Exec &x) {
 int32_t DoIndex(Exec &x) {
   int32_t n = 0;
   if (x.Args() >= 1) {
-    if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return PushErr(33012300, r, x.Arg(1));
+    if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return PushErr(33012300, r, Shown(x.Arg(1)));
   }
   if (!x.area) return PushErr(33012400, 0, "INDEX");
-  std::string file = CommandOutputTarget(x.cmd);
+  std::string file = x.FileTo();
   ForceExt(file, "FIX");
   int32_t r = BuildIndexHook(x.area, x.area->masterIndex, x.area->masterKey, x.owner, x.cmd.outputMode, false,
                              true, n, file, CommandOnClause(x.cmd), true);
@@ -326,8 +333,7 @@ int32_t DoFunction(Exec &x) {
 
 int32_t DoForm(Exec &x) {
   // error ids: 33012600
-  return DoRecordScope(x, kVerbForm, 33012600, "FORM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode,
-                       CommandFromClause(x.cmd));
+  return DoRecordScope(x, kVerbForm, 33012600, "FORM", true, x.FileTo(), x.cmd.outputMode, x.FileFrom());
 }
 
 // error ids: 33017000
@@ -347,7 +353,7 @@ int32_t DoReset(Exec &x) {
 
 int32_t DoList(Exec &x) {
   // error ids: 33012700
-  return DoRecordScope(x, kVerbList, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
+  return DoRecordScope(x, kVerbList, 33012700, "LIST", true, x.FileTo(), x.cmd.outputMode);
 }
 
 // error ids: 33012900, 33013000
@@ -375,7 +381,7 @@ int32_t DoSave(Exec &x) {
 int32_t DoSet(Exec &x) {
   switch (LookupOption(x.Arg(1), SetOptions, 4)) {
     case 1: {
-      std::string file = CommandOutputTarget(x.cmd);
+      std::string file = x.FileTo();
       ForceExt(file, "FIX");
       // Without a work area the opening itself says that no table is open.
       IndexHandle *noIndex = nullptr;
@@ -397,7 +403,7 @@ int32_t DoSet(Exec &x) {
       return 0;
     }
     default:
-      return PushErr(33013501, 0, x.Arg(1));
+      return PushErr(33013501, 0, Shown(x.Arg(1)));
   }
 }
 
@@ -417,14 +423,14 @@ int32_t DoUse(Exec &x) {
     if (untaken <= x.Args()) {
       std::string words;
       for (int i = untaken; i <= x.Args(); ++i) words += (words.empty() ? "" : " ") + x.Arg(i);
-      return PushErr(33013601, 0, words + " (SHARED, EXCLUSIVE)");
+      return PushErr(33013601, 0, Shown(words) + " (SHARED, EXCLUSIVE)");
     }
   }
   if (x.Args() == 0) {
     int32_t r = CloseTableFile(x.area, false);
     return r != 0 ? PushErr(33013700, r, "CLOSE") : 0;
   }
-  const std::string name = x.Arg(1);
+  const std::string name = x.FileArg(1);
   if (int32_t r = OpenTable(name, x.area, false, true, x.owner, 0, mode); r != 0) return PushErr(33013800, r, name);
   for (int i = 1; i <= x.area->fieldCount; ++i) {
     const FieldDesc &f = x.area->Field(i);
@@ -453,16 +459,16 @@ int32_t DoSelect(Exec &x) {
     n = a[0] - 'A' + 1;
   } else if (!IsNumberStr(a) || ParseInt(a, n) != 0) {
     ClearErrorStack();
-    return PushErr(33014001, 0, a);
+    return PushErr(33014001, 0, Shown(a));
   }
-  if (n < 1 || n > kWorkAreaSlots) return PushErr(33014001, 0, a);
+  if (n < 1 || n > kWorkAreaSlots) return PushErr(33014001, 0, Shown(a));
   if (!WorkAreaTable[static_cast<size_t>(n)]) {
     WorkArea *fresh = nullptr;
     if (int32_t r = AllocWorkArea(fresh, n); r != 0) return PushErr(33014100, r, "INIT TASK");
     // Slot 250 is kept free by the allocator; an area there is no use to SELECT.
     if (WorkAreaNumber(fresh) != n) {
       CloseWorkArea(fresh, false);
-      return PushErr(33014001, 0, a);
+      return PushErr(33014001, 0, Shown(a));
     }
   }
   x.area = WorkAreaTable[static_cast<size_t>(n)];
@@ -472,7 +478,7 @@ int32_t DoSelect(Exec &x) {
 // error ids: 33014200
 int32_t DoModify(Exec &x) {
   const std::string w = x.Arg(1);
-  if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, w);
+  if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, Shown(w));
   const uint32_t pushes = ErrorPushCount();
   int32_t r = ModifyStructure(x.area, std::string(), false, std::string(), x.owner, 0, nullptr, false);
   return DoneOrFailed(x, r, pushes, 33014200, "MODI STRU");
@@ -491,7 +497,7 @@ int32_t DoCompress(Exec &x) {
   const uint32_t pushes = ErrorPushCount();
   int32_t r = BuildArgumentFileList(count, x.cmd);
   if (r == 0)
-    r = CompressTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
+    r = CompressTable(x.area, x.FileTo(), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                       ArgumentList(x, count), count);
   return DoneOrFailed(x, r, pushes, 33010700, "COMPRESS");
 }
@@ -501,18 +507,18 @@ int32_t DoCopy(Exec &x) {
   int32_t r = BuildArgumentFileList(count, x.cmd);
   const uint32_t pushes = ErrorPushCount();
   if (r == 0 && (x.Arg(1) == "STRUCTURE" || x.Arg(1) == "STRU")) {
-    r = CopyStructure(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner);
+    r = CopyStructure(x.area, x.FileTo(), x.cmd.outputMode, x.owner);
     return DoneOrFailed(x, r, pushes, 33010800, "COPY STRUCTURE");
   }
   if (r == 0)
-    r = CopyTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
+    r = CopyTable(x.area, x.FileTo(), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                   ArgumentList(x, count), count);
   return DoneOrFailed(x, r, pushes, 33010900, "COPY");
 }
 
 int32_t DoCreate(Exec &x) {
   void *owner = x.owner;
-  int32_t r = CreateNewTable(x.area, x.Arg(1), owner, false);
+  int32_t r = CreateNewTable(x.area, x.FileArg(1), owner, false);
   return r != 0 ? PushErr(33011000, r, "CREATE") : 0;
 }
 
@@ -535,9 +541,9 @@ int32_t DoDefine(Exec &x) {
 int32_t DoOpen(Exec &x) {
   int32_t flags = 0;
   if (!x.Arg(2).empty()) {
-    if (int32_t r = ParseInt(x.Arg(2), flags); r != 0) return PushErr(33016600, r, x.Arg(2));
+    if (int32_t r = ParseInt(x.Arg(2), flags); r != 0) return PushErr(33016600, r, Shown(x.Arg(2)));
   }
-  int32_t r = OpenTableByFlags(x.Arg(1), x.area, flags | otBase, x.owner);
+  int32_t r = OpenTableByFlags(x.FileArg(1), x.area, flags | otBase, x.owner);
   return r != 0 ? PushErr(33014500, r, "OPEN") : 0;
 }
 
@@ -560,7 +566,7 @@ int32_t DoClose(Exec &x) {
     }
     default: {
       int32_t n = 0;
-      if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return PushErr(33014900, r, x.Arg(1));
+      if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return PushErr(33014900, r, Shown(x.Arg(1)));
       if (n < 1 || n > kWorkAreaSlots || !WorkAreaTable[static_cast<size_t>(n)]) return 0;
       WorkArea *a = WorkAreaTable[static_cast<size_t>(n)];
       // The caller must not keep an area that is gone.
@@ -576,8 +582,8 @@ int32_t DoClose(Exec &x) {
 int32_t DoAdd(Exec &x) {
   const std::string w = x.Arg(1);
   const int format = LookupOption(w, AppendFormats, 2);
-  if (format == 0) return PushErr(33015201, 0, w);
-  int32_t r = CopyRecordsTo(x.area, CommandOutputTarget(x.cmd), x.cmd.forExpr, x.owner, 2, format, true);
+  if (format == 0) return PushErr(33015201, 0, Shown(w));
+  int32_t r = CopyRecordsTo(x.area, x.FileTo(), x.cmd.forExpr, x.owner, 2, format, true);
   return r != 0 ? PushErr(33015100, r, "ADD") : 0;
 }
 
@@ -593,7 +599,7 @@ int32_t DoPrint(Exec &x) {
     if (a.empty()) continue;
     std::string value;
     if (int32_t r = EvaluateTextOnce(x.area, BufferOf(rec), "(" + a + ")", value, 255); r != 0)
-      return PushErr(33015300, r, "(" + a + ")");
+      return PushErr(33015300, r, Shown("(" + a + ")"));
     x.Say(a + " = " + value);
   }
   return 0;
@@ -604,7 +610,7 @@ int32_t DoNothing(Exec &) { return 0; }
 int32_t DoLet(Exec &x) {
   auto rec = CurrentRecord(x.area);
   int32_t r = AssignSymbol(x.area, BufferOf(rec), false, x.Arg(2), x.Arg(1));
-  return r != 0 ? PushErr(33015400, r, x.Arg(1)) : 0;
+  return r != 0 ? PushErr(33015400, r, Shown(x.Arg(1))) : 0;
 }
 
 // error ids: 33015500
@@ -614,12 +620,12 @@ int32_t DoRelease(Exec &x) {
     return r != 0 ? PushErr(33015500, r, "RELEASE ALL") : 0;
   }
   int32_t r = DefineSymbol(nullptr, x.Arg(1), std::string(), 0, 0);
-  return r != 0 ? PushErr(33015600, r, x.Arg(1)) : 0;
+  return r != 0 ? PushErr(33015600, r, Shown(x.Arg(1))) : 0;
 }
 
 int32_t DoSum(Exec &x) {
   // error ids: 33012700
-  return DoRecordScope(x, kVerbSum, 33012700, "SUM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
+  return DoRecordScope(x, kVerbSum, 33012700, "SUM", true, x.FileTo(), x.cmd.outputMode);
 }
 
 // error ids: 33017301
@@ -629,9 +635,9 @@ int32_t DoCd(Exec &x) {
   if (x.Arg(1) == "?") {
     folder = SelectFolderHook(".", x.owner);
   } else {
-    folder = x.Arg(1);
     // The parser split a folder name at its blanks.
-    for (int i = 2; i <= 8 && i <= x.Args(); ++i) folder += " " + x.Arg(i);
+    for (int i = 1; i <= 8 && i <= x.Args(); ++i) folder += (i == 1 ? "" : " ") + x.Arg(i);
+    folder = CommandFileName(folder);
   }
   if (folder.empty()) return 0;
   int32_t r = ChangeDir(folder);
@@ -640,7 +646,7 @@ int32_t DoCd(Exec &x) {
 
 int32_t DoXml(Exec &x) {
   // error ids: 33012700
-  return DoRecordScope(x, kVerbXml, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
+  return DoRecordScope(x, kVerbXml, 33012700, "LIST", true, x.FileTo(), x.cmd.outputMode);
 }
 
 // error ids: 33010900
@@ -711,6 +717,7 @@ int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line,
   CommandObject cmd;
   InitCommand(cmd, area);
   TranslateStr(text, kAnsiToOem);
+  cmd.oemLine = true;
   // DIR lists the tables of the folder as DISPLAY FILES does.
   if (size_t b = text.find_first_not_of(' '); b != std::string::npos && UpperCopy(text.substr(b, 3)) == "DIR" &&
                                               (text.size() == b + 3 || text[b + 3] == ' ' || text[b + 3] == ';'))
@@ -723,7 +730,7 @@ int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line,
   } else {
     Handler h = FindHandler(cmd.verbNumber);
     if (!h) {
-      result = PushErr(33015801, 0, cmd.verbNumber == 0 ? std::string() : CommandVerb(cmd));
+      result = PushErr(33015801, 0, cmd.verbNumber == 0 ? std::string() : Shown(CommandVerb(cmd)));
     } else {
       Exec x{cmd, area, quit, memo, owner};
       result = h(x);

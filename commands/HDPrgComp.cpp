@@ -76,7 +76,7 @@ struct Compile {
 
   bool Stops() const { return recorded && !memo; }
 
-  void Report(int32_t kind, const std::string &text, int32_t fileIndex, int32_t line) {
+  void Report(int32_t kind, const std::string &textIn, int32_t fileIndex, int32_t line) {
     if (Stops()) return;
     recorded = true;
     result.fileIndex = fileIndex;
@@ -84,6 +84,10 @@ struct Compile {
     prog.compiled = false;
     const std::string location =
         prog.sourceFiles[static_cast<size_t>(std::clamp(fileIndex, 0, kMaxIncludes))] + " @ " + IntStr(line);
+    // Messages and file names are screen text already; only the program's own text is in code
+    // page 437.
+    const bool named = kind == kCeOpen || kind == kCeIncludeMissing || kind == kCeTooManyIncludes;
+    const std::string text = named ? textIn : TranslatedCopy(textIn, kOemToAnsi);
     std::string msg;
     switch (kind) {
       case kCeOpen: msg = MsgText(153) + " : " + text; break;
@@ -102,7 +106,6 @@ struct Compile {
     }
     result.heading = MsgText(HeadingMessage(kind));
     result.kind = kind;
-    TranslateLongStr(msg, kOemToAnsi);
     if (memo) {
       memo->AddLine(msg);
     } else if (result.errorText.empty()) {
@@ -219,7 +222,8 @@ void Compile::LabelLine(std::string part, int32_t fileIndex, int32_t lineNo) {
 }
 
 bool Compile::Include(const std::string &line, int32_t fileIndex, int32_t lineNo) {
-  std::string name = line.size() > 3 ? line.substr(3) : std::string();
+  // The name is written in the program's code page; files are named in that of names.
+  std::string name = line.size() > 3 ? TranslatedCopy(line.substr(3), kOemToAnsi) : std::string();
   if (!FileFound(name, AllowPool, true)) {
     name = DirPart(prog.programFile) + name;
     if (!FileFound(name, AllowPool, true)) {

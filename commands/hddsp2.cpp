@@ -443,15 +443,17 @@ int32_t ExportBaseStructure(WorkArea *area, const std::string &toName, uint8_t o
 int32_t FilledValueCount(bool includePool) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  std::string current = UpperCopy(CurrentFolderText());
+  std::string current = CurrentFolderText();
   if (current.empty() || !IsDirSep(current.back())) current += '/';
-  const std::string pool = UpperCopy(PoolPath);
-  const bool poolIsCurrent = !pool.empty() && (pool == current || pool == UpperCopy(CurrentFolderText()) + "\\");
+  // Names compared as the file layer finds them.
+  const std::string &pool = PoolPath;
+  const bool poolIsCurrent = !pool.empty() && (OsSameNameCaseBlind(pool, current) ||
+                                               OsSameNameCaseBlind(pool, CurrentFolderText() + "\\"));
   int32_t count = 0;
   for (int n = 1; n <= kWorkAreaSlots; ++n) {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(n)];
     if (!a || !a->HasTableFile()) continue;
-    if (!pool.empty() && a->fileName == pool + UpperCopy(FileNamePart(a->fileName)) && !includePool &&
+    if (!pool.empty() && OsSameNameCaseBlind(a->fileName, pool + FileNamePart(a->fileName)) && !includePool &&
         !poolIsCurrent)
       continue;
     std::vector<uint8_t> buffer;

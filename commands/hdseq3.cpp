@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -15,6 +14,8 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -1384,28 +1385,23 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
 
 namespace {
 
-// The current folder as table file names hold it: upper case, no separator at the end.
-std::string CurrentFolderUpper() {
-  std::error_code ec;
-  std::string folder = std::filesystem::current_path(ec).string();
+std::string WithoutEndSeparator(std::string folder) {
   while (folder.size() > 1 && IsDirSep(folder.back())) folder.pop_back();
-  return UpperCopy(folder);
+  return folder;
 }
 
-// The folder of a table file, without the separator.
-std::string TableFolderUpper(const std::string &fileName) {
-  std::string folder = DirPart(fileName);
-  while (folder.size() > 1 && IsDirSep(folder.back())) folder.pop_back();
-  return UpperCopy(folder);
+// Whether a table file lies in the current folder; both are names of the file layer, compared
+// as it finds names.
+bool InCurrentFolder(const std::string &fileName) {
+  return OsSameNameCaseBlind(WithoutEndSeparator(DirPart(fileName)), WithoutEndSeparator(OsCurrentFolder()));
 }
 
 }  // namespace
 
 int32_t DeleteFolderTables(WindowHandle owner) {
-  const std::string here = CurrentFolderUpper();
   for (int i = 1; i <= kWorkAreaSlots; ++i) {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
-    if (!a || !a->HasTableFile() || a->recordCount <= 0 || TableFolderUpper(a->fileName) != here) continue;
+    if (!a || !a->HasTableFile() || a->recordCount <= 0 || !InCurrentFolder(a->fileName)) continue;
     int32_t r = ProcessRecordScope(a, kVerbDelete, std::string(), owner, 0, kProgressNone, nullptr, nullptr, 0, 0, 0,
                                    std::string(), 1);
     if (r != 0) return PushErr(27050100, r, a->fileName);
@@ -1415,7 +1411,7 @@ int32_t DeleteFolderTables(WindowHandle owner) {
 
 int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth) {
   if (!base || !base->HasTableFile() || base->recordCount <= 0) return 0;
-  if (TableFolderUpper(base->fileName) != CurrentFolderUpper()) return 0;
+  if (!InCurrentFolder(base->fileName)) return 0;
   std::vector<uint8_t> buf, linked;
   try {
     buf.assign(static_cast<size_t>(base->recordLength) + 1, 0);

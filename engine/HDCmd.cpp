@@ -127,6 +127,11 @@ namespace {
 
 constexpr char kSepF0 = '\xF0';
 
+// Words of the line that an error's extra text quotes, in the code page of the error window.
+std::string Shown(const CommandObject &cmd, std::string_view lineText) {
+  return cmd.oemLine ? TranslatedCopy(lineText, kOemToAnsi) : std::string(lineText);
+}
+
 int32_t SearchModeSetting() { return SearchMode; }
 
 bool IsWordChar(unsigned char c) {
@@ -179,6 +184,7 @@ void InitCommand(CommandObject &cmd, WorkArea *currentArea) {
   cmd.scopeMode = 0;
   cmd.area = currentArea;
   cmd.fileNames = nullptr;
+  cmd.oemLine = false;
 }
 
 int32_t ParseCommandLine(CommandObject &cmd, const std::string &line) {
@@ -280,7 +286,7 @@ int32_t ParseCommandLine(CommandObject &cmd, const std::string &line) {
 
     int target = openClause >= 0 ? openClause : openArg;
     if (target < 0) {
-      if (cmd.lastItem >= kCmdItemCount - 1) return PushErr(23010401, 0, tok.substr(0, 40));
+      if (cmd.lastItem >= kCmdItemCount - 1) return PushErr(23010401, 0, Shown(cmd, tok.substr(0, 40)));
       target = ++cmd.lastItem;
       cmd.items[target].start = static_cast<int32_t>(text.size()) + 1;
     } else if (target == curItem && static_cast<int32_t>(text.size()) >= cmd.items[target].start &&
@@ -342,6 +348,13 @@ std::string Short(std::string s) {
 }
 }  // namespace
 
+std::string CommandFileName(std::string_view lineText) {
+  std::string name(lineText);
+  UnquoteStr(name);
+  TranslateStr(name, kOemToAnsi);
+  return name;
+}
+
 std::string CommandVerb(const CommandObject &cmd) { return Short(CommandItemText(cmd, kCmdItemVerb)); }
 uint16_t CommandNumber(const CommandObject &cmd) { return cmd.verbNumber; }
 std::string CommandOutputTarget(const CommandObject &cmd) {
@@ -370,16 +383,16 @@ int32_t CheckCommand(CommandObject &cmd, void *ownerComponent) {
     std::string_view w = CommandTable[e].word;
     if (verb == w || (verb.size() == 4 && w.size() >= 4 && w.substr(0, 4) == verb)) found = e;
   }
-  if (found == 0) return PushErr(23030101, 0, Short(verb));
+  if (found == 0) return PushErr(23030101, 0, Shown(cmd, Short(verb)));
   cmd.verbNumber = static_cast<uint16_t>(found);
   const CommandTableEntry &rule = CommandTable[found];
 
   const int c = CommandArgCount(cmd);
   const int r = rule.argRule;
-  if (c == 0 && (r > 0 || r == -2)) return PushErr(23030201, 0, Short(verb));
-  if (c > 0 && r == 0) return PushErr(23030301, 0, Short(verb));
-  if (c > 1 && (r == 1 || r == -1)) return PushErr(23030401, 0, Short(verb));
-  if (r > 0 && c != r) return PushErr(23030501, 0, Short(verb));
+  if (c == 0 && (r > 0 || r == -2)) return PushErr(23030201, 0, Shown(cmd, Short(verb)));
+  if (c > 0 && r == 0) return PushErr(23030301, 0, Shown(cmd, Short(verb)));
+  if (c > 1 && (r == 1 || r == -1)) return PushErr(23030401, 0, Shown(cmd, Short(verb)));
+  if (r > 0 && c != r) return PushErr(23030501, 0, Shown(cmd, Short(verb)));
 
   for (int k = 0; k < 6; ++k) {
     bool given = cmd.items[kCmdItemTo + k].start != 0;
@@ -399,7 +412,7 @@ int32_t CheckCommand(CommandObject &cmd, void *ownerComponent) {
         case 'B': cmd.outputMode = 2; break;
         case 'L': cmd.outputMode = 3; break;
         case 'Q': cmd.outputMode = 5; break;
-        default: return PushErr(23030801, 0, std::string(1, v.back()));
+        default: return PushErr(23030801, 0, Shown(cmd, std::string(1, v.back())));
       }
       to.length -= 2;
       v.resize(v.size() - 2);
@@ -416,7 +429,7 @@ int32_t CheckCommand(CommandObject &cmd, void *ownerComponent) {
     }
     if (int32_t e = CheckFileName(v, true); e != 0) {
       int32_t res = 0;
-      PushError(e, 23030900, res, Short(v));
+      PushError(e, 23030900, res, cmd.oemLine ? CommandFileName(Short(v)) : Short(v));
       return e;
     }
   }

@@ -40,6 +40,7 @@ struct CommandObject {
   uint8_t scopeMode = 0;
   WorkArea *area = nullptr;
   CommandFileNames *fileNames = nullptr;  // filled by the command executor
+  bool oemLine = false;  // the line is in code page 437 (else Windows-1252)
 };
 
 struct CommandTableEntry {
@@ -74,6 +75,11 @@ int32_t CommandArgCount(const CommandObject &cmd);
 std::string CommandArg(const CommandObject &cmd, int n);
 std::string CommandArgStr(const CommandObject &cmd, int n);
 uint8_t CommandOutputMode(const CommandObject &cmd);
+
+// A file or folder name a typed line gives (an argument or a clause's text; the line is held in
+// code page 437, that of table data) as the file layer and the error window take names: in
+// Windows-1252, one pair of enclosing quotes dropped.
+std::string CommandFileName(std::string_view lineText);
 
 // The text of any item (0 verb, 1..6 clauses, 7..32 arguments); empty when absent.
 std::string CommandItemText(const CommandObject &cmd, int item);

@@ -13,6 +13,7 @@
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "platform/os/osfileset.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
@@ -62,6 +63,13 @@ uint8_t g_descriptors[(kMaxTableFields + 1) * 32];  // a header and the descript
 
 
 std::string Upper(std::string_view s) { return UpperCopy(s); }
+// Table names and paths are Windows-1252: upper-cased by its rules, as the file layer compares
+// names, so that no letter turns into another one.
+std::string UpperName(std::string_view s) {
+  std::string u(s);
+  for (char &c : u) c = static_cast<char>(OsFoldChar(static_cast<unsigned char>(c)));
+  return u;
+}
 
 size_t LastSep(const std::string &s) { return s.find_last_of("\\/"); }
 std::string FilePart(const std::string &s) {
@@ -102,7 +110,7 @@ std::string BareTableName(const std::string &fileName) {
   if (f.size() >= 2 && f[1] == ':') f.erase(0, 2);
   size_t dot = f.find_last_of('.');
   if (dot != std::string::npos) f.erase(dot);
-  return Upper(f);
+  return UpperName(f);
 }
 
 // ---------------------------------------------------------------- work-area table
@@ -165,7 +173,7 @@ bool IsOpenWorkArea(const WorkArea *area) { return WorkAreaNumber(area) != 0; }
 
 int WorkAreaOfFile(const std::string &fullName, bool alsoPool) {
   std::string pooled;
-  if (alsoPool) pooled = Upper(PoolPath + FilePart(fullName));
+  if (alsoPool) pooled = UpperName(PoolPath + FilePart(fullName));
   for (int i = 1; i <= kWorkAreaSlots; ++i) {
     const WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
     if (!a || a->fileName.empty()) continue;
@@ -176,10 +184,10 @@ int WorkAreaOfFile(const std::string &fullName, bool alsoPool) {
 }
 
 WorkArea *WorkAreaByFileName(const std::string &fileName) {
-  std::string u = Upper(fileName);
+  std::string u = UpperName(fileName);
   for (int i = 1; i <= kWorkAreaSlots; ++i) {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
-    if (a && !a->fileName.empty() && Upper(a->fileName) == u) return a;
+    if (a && !a->fileName.empty() && UpperName(a->fileName) == u) return a;
   }
   return nullptr;
 }
@@ -284,7 +292,7 @@ void ExpandTablePath(std::string &name) {
 }
 
 int32_t NormalizeTableName(std::string &name, size_t maxLength) {
-  name = Upper(name);
+  name = UpperName(name);
   size_t sep = LastSep(name);
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) name.erase(dot);
@@ -299,7 +307,7 @@ int32_t NormalizeTableName(std::string &name, size_t maxLength) {
   } else {
     name = CurrentFolder() + "/" + name;
   }
-  name = Upper(name);
+  name = UpperName(name);
   if (name.size() > maxLength) name.resize(maxLength);
   return 0;
 }
@@ -315,7 +323,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
                   uint8_t mode) {
   int32_t res = 0;
   WorkArea *slot1 = WorkAreaTable[1];
-  if (Upper(name) == "MAIN" && slot1 && slot1->baseArea == 1) {
+  if (UpperName(name) == "MAIN" && slot1 && slot1->baseArea == 1) {
     area = slot1;
     return 0;
   }
@@ -371,7 +379,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       return res;
     }
     TableFileClose(probe);
-    found = Upper(found);
+    found = UpperName(found);
     if (found == name || round > 3) break;
     name = found;
     foundElsewhere = 1;
@@ -501,7 +509,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       return;
     }
     a->recordCount = static_cast<int32_t>(count);
-    a->fileName = Upper(name);
+    a->fileName = UpperName(name);
     a->diskName = DiskSpelling(name);
     a->tableAlias = {bare, bare, bare};
     a->fileMode = mode;

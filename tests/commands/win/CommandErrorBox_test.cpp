@@ -5,6 +5,7 @@
 #include "tests/commands/win/command_window_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -128,6 +129,47 @@ TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
     EXPECT_EQ(ToWin1252(input->text()), "");
   }
   EXPECT_EQ(desktop.Count(), n);
+}
+
+// A name typed with letters beyond ASCII: the box names it as typed (upper-cased outside
+// quotes), and a table in a folder of such a name opens.
+TEST_F(CommandErrorBox, TheBoxNamesAFolderAsTyped) {
+  const struct {
+    QString letter, upper;
+  } rows[] = {{QStringLiteral("\u00e4"), QStringLiteral("\u00c4")}, {QStringLiteral("\u00f6"), QStringLiteral("\u00d6")},
+              {QStringLiteral("\u00fc"), QStringLiteral("\u00dc")}, {QStringLiteral("\u00df"), QStringLiteral("\u00df")},
+              {QStringLiteral("\u00e9"), QStringLiteral("\u00c9")}, {QStringLiteral("\u017e"), QStringLiteral("\u017e")}};
+  OpenCommandWindow(owner_);
+  ASSERT_TRUE(window_);
+  QLineEdit *input = window_->ComboBox1->lineEdit();
+  wintest::DriveWindow d(window_);
+  for (const auto &r : rows) {
+    const QString folder = "G" + r.letter + "rten";
+    SCOPED_TRACE(folder.toStdString());
+    fs::create_directories(dir_ / folder.toStdString());
+    fs::copy_file(VX_SOURCE_DIR "/data/demo/SPECIES.DBF", dir_ / folder.toStdString() / "SPECIES.DBF");
+    fs::copy_file(VX_SOURCE_DIR "/data/demo/SPECIES.DBT", dir_ / folder.toStdString() / "SPECIES.DBT");
+    for (const QString &line : {"USE " + folder, "USE \"" + folder + "/Nosuch\""}) {
+      QString shown;
+      wintest::ModalAnswer box("TErrorMes", [&](QWidget *w) {
+        shown = w->findChild<QLabel *>("Label3")->text();
+        wintest::DriveWindow(w).Key(Qt::Key_Return);
+        if (w->isVisible()) wintest::GiveUp(w);
+      });
+      ASSERT_TRUE(d.Click(input));
+      ASSERT_TRUE(d.Type(line));
+      ASSERT_TRUE(d.Key(Qt::Key_Return));
+      EXPECT_TRUE(box.Answered());
+      ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled(); }));
+      const QString wanted = line.startsWith("USE \"") ? folder + "/Nosuch" : "G" + r.upper + "RTEN";
+      // Tables are named upper-cased.
+      EXPECT_TRUE(shown.contains(wanted, Qt::CaseInsensitive)) << shown.toStdString();
+      EXPECT_EQ(LastMemoLine(), "Error");
+    }
+    Command(ToWin1252("USE " + folder + "/SPECIES"));
+    EXPECT_EQ(LastMemoLine(), "OK");
+    Command("USE");
+  }
 }
 
 }  // namespace
