@@ -257,6 +257,14 @@ QString ClipboardText(QClipboard::Mode mode) {
   return data && data->hasText() ? data->text() : QString();
 }
 
+// The Paste of an edit's standard menu: by its name, else by the Paste keys its text shows.
+QAction *PasteOf(const QMenu *menu) {
+  const QString keys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction *a : menu->actions())
+    if (a->objectName() == QStringLiteral("edit-paste") || (!keys.isEmpty() && a->text().endsWith(keys))) return a;
+  return nullptr;
+}
+
 class Win1252Guard : public QObject {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -317,7 +325,7 @@ class Win1252Guard : public QObject {
         else menu = static_cast<QTextEdit *>(e)->createStandardContextMenu(menuEvent->pos());
         if (!menu) break;
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+        if (QAction *paste = PasteOf(menu)) {
           paste->disconnect();
           QPointer<QAbstractScrollArea> target(e);
           QObject::connect(paste, &QAction::triggered, e, [target] {

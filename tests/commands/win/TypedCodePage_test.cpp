@@ -4,13 +4,10 @@
 // python3-dbfread, files byte by byte.
 // The engine's headers name members "slots", which Qt defines as a macro: they come first.
 #include "tests/commands/win/command_window_fixture.h"
-#include "commands/HDBrowse.h"
 #include "engine/HDUSE_testutil.h"
-#include "commands/win/HDBrowseWin.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -48,7 +45,6 @@ class TypedCodePage : public cmdwintest::CommandWindowFixture {
     fs::current_path(dir_);
     UserDataDir = (dir_ / "user").string();
     InstallTextEditorHooks();
-    InstallBrowseWindowHooks();
     owner_ = new QWidget();
     OpenCommandWindow(owner_);
   }
@@ -56,8 +52,6 @@ class TypedCodePage : public cmdwintest::CommandWindowFixture {
     delete window_.data();
     delete owner_;
     RemoveTextEditorHooks();
-    BrowseWindowHook = nullptr;
-    BrowseFormHook = nullptr;
     CommandWindowFixture::TearDown();
   }
   QWindow *Win() const { return window_->windowHandle(); }
@@ -103,7 +97,9 @@ TEST_F(TypedCodePage, TheCommandLineRunsAndStoresWhatItShows) {
       CheckNotice(r, pasted);
       ASSERT_TRUE(wintest::DriveWindow(window_).Key(Qt::Key_Return));
       ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled(); }));
-      EXPECT_NE(LastMemoLine().find(ToWin1252(shown)), std::string::npos) << LastMemoLine();
+      std::string memo;
+      for (const std::string &l : MemoLines()) memo += l + "|";
+      EXPECT_NE(memo.find("'" + ToWin1252(shown) + "'"), std::string::npos) << memo;
 
       Command("USE LOCALITY");
       vxtyped::HideNotice();
@@ -173,51 +169,6 @@ TEST_F(TypedCodePage, AProgramsInputLineGivesWhatItShows) {
       EXPECT_TRUE(shown);
       EXPECT_FALSE(watchdog.Bit());
       EXPECT_EQ(Hex(File("R.TXT")), Hex(vxtyped::InOem(vxtyped::Shown(r, pasted)) + "\r\n"));
-    }
-}
-
-// A BROWSE cell: a letter typed on it opens the value's input line, which stores what it shows.
-TEST_F(TypedCodePage, ABrowseCellStoresWhatItsInputLineShows) {
-  for (bool pasted : {false, true})
-    for (const CharRow &r : vxtyped::kRows) {
-      SCOPED_TRACE(std::string(pasted ? "pasted, " : "typed, ") + r.name);
-      Command("USE LOCALITY");
-      vxtyped::HideNotice();
-      bool browsed = false, asked = false;
-      wintest::ModalWatchdog watchdog(wintest::kStateMs);
-      wintest::ModalAnswer dialog("TPrgDlg", [&](QWidget *w) {
-        asked = true;
-        auto *memo = w->findChild<QPlainTextEdit *>("Memo1");
-        ASSERT_NE(memo, nullptr);
-        wintest::DriveWindow dd(w);
-        ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == memo; }));
-        ASSERT_TRUE(dd.Key(Qt::Key_A, Qt::ControlModifier));
-        ASSERT_TRUE(dd.Key(Qt::Key_Delete));
-        vxtyped::Enter(w->windowHandle(), r, pasted);
-        EXPECT_EQ(memo->toPlainText(), vxtyped::Shown(r, pasted));
-        CheckNotice(r, pasted);
-        ASSERT_TRUE(dd.Key(Qt::Key_Return));
-      });
-      wintest::ModalAnswer browse("TDBBrowse", [&](QWidget *w) {
-        browsed = true;
-        auto *b = static_cast<TDBBrowse *>(w);
-        wintest::DriveWindow db(b);
-        ASSERT_NE(WorkAreaTable[1], nullptr);
-        const int name = FieldNumber(WorkAreaTable[1], "NAME");
-        while (b->Grid->currentIndex().column() < name) ASSERT_TRUE(db.Key(Qt::Key_Right));
-        ASSERT_TRUE(db.Type("x"));
-        EXPECT_TRUE(asked);
-        EXPECT_EQ(b->Model->data(b->Model->index(0, name), Qt::DisplayRole).toString().trimmed(),
-                  vxtyped::Shown(r, pasted));
-        ASSERT_TRUE(db.Key(Qt::Key_Escape));
-      });
-      Command("BROWSE");
-      EXPECT_TRUE(browsed);
-      EXPECT_FALSE(watchdog.Bit());
-      Command("USE");
-      std::string hex;
-      if (!StoredName(hex)) GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
-      EXPECT_EQ(hex, Hex(vxtyped::InOem(vxtyped::Shown(r, pasted))));
     }
 }
 

@@ -91,11 +91,20 @@ class InputKeepsWin1252 : public ::testing::Test {
       menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
       return menu && menu->isVisible();
     }));
-    QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
-    ASSERT_NE(paste, nullptr);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+      if (a->objectName() == QStringLiteral("edit-paste") || a->text().remove('&').startsWith(QStringLiteral("Paste")))
+        paste = a;
+    if (!paste) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+      FAIL() << "no Paste in the menu";
+    }
     ASSERT_TRUE(paste->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
     ASSERT_TRUE(wintest::WaitUntil([&] { return !QApplication::activePopupWidget(); }));
+    // the offscreen screen gives the window back no activation when a popup closes
+    window_->activateWindow();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == Control(k); }));
   }
   std::unique_ptr<QWidget> window_;
   QLineEdit *line_ = nullptr;
