@@ -68,6 +68,8 @@ class InputKeepsWin1252 : public ::testing::Test {
     }
     return nullptr;
   }
+  // What has the focus while the control is typed into (an editable combo box keeps it).
+  QWidget *Focus(Kind k) const { return k == Kind::kCombo ? combo_ : Control(k); }
   QWidget *ClickTarget(Kind k) const {
     if (k == Kind::kPlain) return plain_->viewport();
     if (k == Kind::kRich) return rich_->viewport();
@@ -104,7 +106,7 @@ class InputKeepsWin1252 : public ::testing::Test {
     ASSERT_TRUE(wintest::WaitUntil([&] { return !QApplication::activePopupWidget(); }));
     // the offscreen screen gives the window back no activation when a popup closes
     window_->activateWindow();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == Control(k); }));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == Focus(k); }));
   }
   std::unique_ptr<QWidget> window_;
   QLineEdit *line_ = nullptr;
@@ -127,7 +129,7 @@ TEST_F(InputKeepsWin1252, EveryEditTakesOnlyWhatItCanGiveOnAndNamesTheRest) {
         rich_->clear();
         vxtyped::HideNotice();
         ASSERT_TRUE(DriveWindow::Click(ClickTarget(k)));
-        ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == Control(k); }));
+        ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == Focus(k); }));
         TypeChars("a");
         if (way == Way::kTyped) {
           TypeChars(r.in);
@@ -149,7 +151,7 @@ TEST_F(InputKeepsWin1252, EveryEditTakesOnlyWhatItCanGiveOnAndNamesTheRest) {
           // the notice stays up while typing goes on
           EXPECT_TRUE(NoticeNames(missing)) << (Win1252Notice() ? GetText(Win1252Notice()) : std::string("no notice"));
           EXPECT_EQ(QApplication::activeWindow(), window_.get());
-          EXPECT_EQ(QApplication::focusWidget(), Control(k));
+          EXPECT_EQ(QApplication::focusWidget(), Focus(k));
         }
       }
 }
