@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "common/vx_file_size_limit.h"
+#include "common/vx_typed_chars.h"
 #include "common/vx_small_screen.h"
 #include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
@@ -400,6 +401,48 @@ TEST_F(TypedValues, TheIssueRowsShowAndKeepWhatWasTyped) {
   EXPECT_EQ(rows[8], WideRow(9, "", -1, 55, "", 77));
   EXPECT_EQ(rows[10], "A|Appended|3|12|0.0000|77|False");
   for (int n : {1, 2, 10}) EXPECT_EQ(rows[static_cast<size_t>(n - 1)], WideRow(n));
+}
+
+// A text field typed or pasted into: what it shows is what the table keeps (code page 437 by
+// the system's own table, read back by python3-dbfread); a character the table cannot hold is
+// not taken, and a notice names it.
+TEST_F(TypedValues, AFieldKeepsWhatItShowsAndNamesWhatItCannotTake) {
+  const size_t count = std::size(vxtyped::kRows);
+  WriteWide(static_cast<int>(2 * count));
+  ASSERT_EQ(Run("OPEN WIDE,8"), 0);
+  Boxes boxes;
+  std::vector<QString> want;
+  int record = 0;
+  for (bool pasted : {false, true})
+    for (const vxtyped::CharRow &r : vxtyped::kRows) {
+      SCOPED_TRACE(std::string(pasted ? "pasted, " : "typed, ") + r.name);
+      const QString shown = vxtyped::Shown(r, pasted);
+      want.push_back(shown);
+      vxtyped::HideNotice();
+      EXPECT_EQ(Window("EDIT " + std::to_string(++record), [&](TDBEdit &w, DriveWindow &d) {
+                  ASSERT_TRUE(d.Click(Typed(w, oName)));
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oName); }, wintest::kStateMs));
+                  ASSERT_TRUE(d.Key(Qt::Key_A, Qt::ControlModifier));
+                  ASSERT_TRUE(d.Key(Qt::Key_Delete));
+                  vxtyped::Enter(w.windowHandle(), r, pasted);
+                  EXPECT_EQ(Edit(w, oName)->toPlainText().trimmed(), shown);
+                  const QString named = pasted ? r.pastedNamed : r.typedNamed;
+                  if (!named.isEmpty()) EXPECT_TRUE(vxtyped::NoticeNames(named));
+                  ASSERT_TRUE(d.Key(Qt::Key_F10));
+                  EXPECT_TRUE(d.WaitGone(3000));
+                }),
+                0);
+    }
+  EXPECT_TRUE(boxes.told.empty());
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> rows;
+  if (!Rows("WIDE.DBF", {"CNAME"}, rows)) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(rows.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    QString read;  // what a code page 437 reader sees
+    for (unsigned char c : vxtyped::InOem(want[i])) read += QChar(OemUnicodeTable[c]);
+    EXPECT_EQ(rows[i], read.toStdString()) << i;
+  }
 }
 
 // A picture field holding PIC2.JPG, entered by a click, Tab, Shift+Tab or Down: its name is
