@@ -452,7 +452,34 @@ std::string Cut(const std::string &s, size_t n) { return s.size() > n ? s.substr
 // megabyte on a group is not copied into each of its shapes.
 constexpr size_t kHeldValue = 256;
 
-// Attributes of a tag's text after its name: pairs of name (lower case) and raw value.
+// A name as SVG spells it is read; the few it writes in camel case are read in lower case like
+// the rest. One written otherwise (FILL, Fill) stays as written: no property to rsvg-convert
+// either, it is named where it is left.
+std::string NameAsRead(const std::string &written) {
+  const std::string l = LowerName(written);
+  if (OneOf(written, {"viewBox", "preserveAspectRatio", "requiredExtensions", "requiredFeatures", "systemLanguage",
+                      "baseProfile"}))
+    return l;
+  return written;
+}
+
+// Where c stands in text from at on, outside a quoted string ("a}b" holds no end of a rule);
+// npos when nowhere.
+size_t FindOutsideQuotes(const std::string &text, char c, size_t at) {
+  for (char quote = 0; at < text.size(); ++at) {
+    if (quote) {
+      if (text[at] == '\\') ++at;
+      else if (text[at] == quote || text[at] == '\n') quote = 0;  // a string ends at its line's end
+    } else if (text[at] == '"' || text[at] == '\'') {
+      quote = text[at];
+    } else if (text[at] == c) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
+// Attributes of a tag's text after its name: pairs of name (as read) and raw value.
 std::vector<std::pair<std::string, std::string>> Attributes(const std::string &text) {
   std::vector<std::pair<std::string, std::string>> out;
   size_t i = 0;
@@ -462,7 +489,7 @@ std::vector<std::pair<std::string, std::string>> Attributes(const std::string &t
     while (i < n && (blank(text[i]) || text[i] == '/')) ++i;
     const size_t start = i;
     while (i < n && !blank(text[i]) && text[i] != '=' && text[i] != '/') ++i;
-    std::string name = LowerName(text.substr(start, i - start));
+    std::string name = NameAsRead(text.substr(start, i - start));
     while (i < n && blank(text[i])) ++i;
     if (i >= n || text[i] != '=') {
       if (i == start) ++i;
@@ -493,12 +520,12 @@ using Decls = std::vector<std::pair<std::string, std::string>>;
 void Declarations(const std::string &style, Decls &normal, Decls &important) {
   // Stepped through in place: a style of a million declarations is one pass.
   for (size_t at = 0; at < style.size();) {
-    const size_t semi = std::min(style.find(';', at), style.size());
+    const size_t semi = std::min(FindOutsideQuotes(style, ';', at), style.size());
     const std::string decl = style.substr(at, semi - at);
     at = semi + 1;
     const size_t colon = decl.find(':');
     if (colon == std::string::npos) continue;
-    std::string name = LowerName(decl.substr(0, colon)), v = decl.substr(colon + 1);
+    std::string name = decl.substr(0, colon), v = decl.substr(colon + 1);
     Trim(name);
     Trim(v);
     bool weighty = false;
@@ -813,7 +840,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
   std::string v = value;
   Trim(v);
   const std::string l = LowerName(v);
-  if (l == "inherit") return;  // the parent's value, which the state holds
+  if (name != LowerName(name)) {
+    // FILL, Font-Size: rsvg-convert applies none of them.
+    if (!WithoutEffect(LowerName(name))) Count(Cut(name, 30));
+    return;
+  }
+  if (l == "inherit") {
+    // The parent's value, which the state holds: but opacity is no inherited property, the
+    // state holds the ancestors' product; inherit takes the parent's own once more.
+    if (name == "opacity") {
+      s.opacity *= s.parentOpacity;
+      s.ownOpacity = s.parentOpacity;
+    }
+    return;
+  }
   if (name == "fill" || name == "stroke" || name == "color") {
     bool known = true;
     std::string paint = v;
@@ -859,7 +899,7 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     }
     if (used != v.size()) a /= 100;
     a = std::clamp(a, 0.0, 1.0);
-    if (name == "opacity") s.opacity *= a;  // a group's opacity on each of its shapes
+    if (name == "opacity") s.opacity *= a, s.ownOpacity = a;  // a group's opacity on each of its shapes
     else if (name == "fill-opacity") s.fillOpacity = a;
     else s.strokeOpacity = a;
     return;
@@ -903,7 +943,7 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     return;
   }
   if (name == "visibility") {
-    // "initial", "unset": rsvg-convert keeps the parent's, a browser may not: kept and named.
+    // ("initial", "unset" never come here: the value given before stays, named.)
     if (l == "visible" || l == "hidden" || l == "collapse") s.visible = l == "visible";
     else Count("value " + name + "=" + Cut(v, 20));
     return;
@@ -992,7 +1032,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
   }
   size_t at = 0;
   for (;;) {
-    const size_t open = text.find('{', at);
+    const size_t open = FindOutsideQuotes(text, '{', at);
     if (open == std::string::npos) break;
     std::string selectors = text.substr(at, open - at);
     // Statements before the rule: @charset says nothing to the drawing, others are named.
@@ -1016,7 +1056,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
       at = end;
       continue;
     }
-    const size_t close = text.find('}', open);
+    const size_t close = FindOutsideQuotes(text, '}', open);
     const std::string body = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     at = close == std::string::npos ? text.size() : close + 1;
     // Shared by the rule's selectors: a list of a million selectors keeps one copy.
@@ -1590,6 +1630,8 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   n.name = Resolve(n.written, n.svgDefault);
   n.state = open_.empty() ? State{} : open_.back().state;
   State &s = n.state;
+  s.parentOpacity = s.ownOpacity;
+  s.ownOpacity = 1;
   // The attributes, the style sheets' rules, the style's declarations, then those marked
   // important (the style's over the rules'): the later wins.
   Decls decls, styled, weighty;
@@ -1629,6 +1671,21 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   decls.insert(decls.end(), styled.begin(), styled.end());
   decls.insert(decls.end(), ruled.begin(), ruled.end());
   decls.insert(decls.end(), weighty.begin(), weighty.end());
+  // "initial" and "unset" are no values to rsvg-convert: the value given before (the
+  // attribute, the parent's) stays, as it draws; named. (A display so given is drawn, as a
+  // browser draws it, and named below.)
+  decls.erase(std::remove_if(decls.begin(), decls.end(),
+                             [this](const std::pair<std::string, std::string> &d) {
+                               const std::string v = LowerName(TrimmedCopy(d.second));
+                               if ((v != "initial" && v != "unset") || d.first == "display" || d.first != LowerName(d.first))
+                                 return false;
+                               if (OneOf(d.first, {"fill", "stroke", "color", "opacity", "fill-opacity", "stroke-opacity",
+                                                   "stroke-width", "font", "font-size", "font-family", "font-weight",
+                                                   "font-style", "text-anchor", "visibility", "writing-mode"}))
+                                 Count("value " + d.first + "=" + v);  // the ones read: what CSS means differs
+                               return true;
+                             }),
+              decls.end());
   decls = Winners(FontTakenApart(decls));
   if (OneOf(n.name, {"lineargradient", "radialgradient", "pattern", "meshgradient"}))
     for (const auto &[name, value] : attrs)

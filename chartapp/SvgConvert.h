@@ -133,6 +133,8 @@ class SvgTagWatch {
     bool fillCurrent = false, strokeCurrent = false;
     std::string writingMode;           // a vertical one, which texts do not follow
     double fillOpacity = 1, strokeOpacity = 1, opacity = 1;  // opacity: the ancestors' product
+    // The opacity given on the element itself, and on its parent ("opacity:inherit" takes it).
+    double ownOpacity = 1, parentOpacity = 1;
     double strokeWidth = 1;            // user units
     double fontSize = 12;              // user units; rsvg-convert draws 12 where none is given
     std::string fontFamily;

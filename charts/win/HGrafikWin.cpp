@@ -25,6 +25,7 @@
 
 namespace {
 constexpr int32_t kTextFileNotReadable = 2070203;  // OpenTextFile's: not found or not readable
+constexpr int32_t kTypedDataFileEmpty = 69010901;  // error ids: 69010901
 
 QSize PrimaryScreenSize() {
   QScreen *s = QGuiApplication::primaryScreen();
@@ -146,7 +147,8 @@ bool TypedDataFile::Take(QLineEdit *edit, const std::function<void()> &exit, int
     exit();
     if (refused_.empty()) return true;
     refused_.clear();
-    r = kTextFileNotReadable;
+    // One that is there and holds nothing is said so: it is found, only empty.
+    r = FileSizeOf(opened, true) == 0 ? kTypedDataFileEmpty : kTextFileNotReadable;
   }
   PushErr(r, passedOn, name);
   return false;

@@ -315,6 +315,8 @@ int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant 
   const std::string direct = OsNativeForm(sysName);
   int32_t lookError = kOsOk;
   const int kind = KindOf(direct, lookError);
+  // A name written with a separator at its end names a folder: never a file of that name.
+  if (sp.trailingSeparator && want == OsWant::File && kind != 0) return kind == 2 ? kOsAccessDenied : kOsFileNotFound;
   if ((kind == 1 && want != OsWant::Folder) || (kind == 2 && want != OsWant::File)) {
     native = direct;
     return kOsOk;
@@ -322,6 +324,7 @@ int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant 
   std::string base;
   int32_t r = ResolveFolders(sp, sp.comps.size() - 1, base);
   if (r != kOsOk) return r == kOsPathNotFound && lookError != kOsOk ? lookError : r;
+  if (sp.trailingSeparator && want == OsWant::File) return kOsFileNotFound;  // nor in another case
   // A name written with a trailing separator means a folder.
   const OsWant last = sp.trailingSeparator && want == OsWant::Any ? OsWant::Folder : want;
   bool sawFolder = false;

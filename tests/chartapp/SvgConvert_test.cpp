@@ -1445,6 +1445,28 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        true},
       {"UTF-16 without a mark", Utf16(utf16, false, false), {{100, 80, ""}}, {}, "character U+011A 1",
        {"H\xF6hle \x82 ?"}},
+      {"initial and unset are no values to rsvg-convert: the value given before stays, named",
+       head + "<g fill=\"blue\">" + rect + "style=\"fill:initial\"/></g>\n" + rect2 +
+           "fill=\"#00ff00\" style=\"fill:UNSET\"/>\n<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" "
+           "fill=\"red\" opacity=\"0.5\" style=\"opacity:initial\"/>\n<g font-weight=\"bold\"><text x=\"20\" "
+           "y=\"200\" font-size=\"10\" style=\"font-weight:initial\">Fett</text><text x=\"120\" y=\"200\" "
+           "font-size=\"10\" font-weight=\"unset\">Auch</text></g>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
+       {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0x00FF00}, {90, 270, 110, 290, 0x8080FF}},
+       "value fill=initial 1, value fill=unset 1, value opacity=initial 1, value font-weight=initial 1, "
+       "value font-weight=unset 1",
+       {"*Fett", "*Auch"}},
+      {"opacity inherit takes the parent's own opacity once more",
+       head + "<g opacity=\"0.5\">" + rect + "fill=\"blue\" style=\"opacity:inherit\"/></g>\n<g opacity=\"0.5\"><g>" +
+           rect2 + "fill=\"blue\" opacity=\"inherit\"/></g></g>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}}, {{90, 70, 110, 90, 0xFFBFBF}, {290, 70, 310, 90, 0xFF8080}}, "", {}},
+      {"a property written in capitals is none, to rsvg-convert as here: named",
+       head + rect + "FILL=\"red\"/>\n" + rect2 + "fill=\"#00ff00\" style=\"FILL:red;Fill:blue\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}}, {{90, 70, 110, 90, 0x000000}, {290, 70, 310, 90, 0x00FF00}}, "FILL 2, Fill 1", {}},
+      {"a brace or a semicolon inside a quoted value ends no rule",
+       head + "<style>.a{font-family:\"x}y\"} .b{fill:#00ff00} .c{font-family:'p;q';fill:blue}</style>\n" + rect +
+           "class=\"b\"/>\n" + rect2 + "class=\"c\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}, {290, 70, 310, 90, 0xFF0000}}, "", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

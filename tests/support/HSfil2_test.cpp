@@ -234,6 +234,32 @@ TEST_F(FilesTest, AFolderIsNeverTakenForAFile) {
   EXPECT_TRUE(fs::is_directory(dir + "/data.dbf"));
 }
 
+// A name typed with a separator after it names a folder: the file of that name is not found
+// under it, nor is the folder, searched or not (a file found would be drawn or read for it).
+TEST_F(FilesTest, ANameEndingInASeparatorIsNoFile) {
+  Write("PLAIN.TXT", "data\r\n");
+  fs::create_directories(dir + "/sub");
+  Write("sub/IN.TXT", "data\r\n");
+  const std::string savedStart = ProgramDir;
+  ProgramDir = dir;
+  PoolPath = dir + "/";
+  for (const std::string typed : {"PLAIN.TXT/", "plain.txt/", "PLAIN.TXT//", "PLAIN.TXT\\", "sub/", "sub/IN.TXT/"}) {
+    for (bool search : {false, true}) {
+      SCOPED_TRACE(typed + (search ? ", searched" : ""));
+      std::string name = dir + "/" + typed;
+      EXPECT_FALSE(FileFound(name, search, true));
+      name = dir + "/" + typed;
+      TextFile t;
+      EXPECT_EQ(OpenTextFile(name, t, search, true, 0), 2070203);
+      EXPECT_FALSE(t.os.IsOpen());
+      EXPECT_EQ(FileSizeOf(dir + "/" + typed, true), -1);
+    }
+  }
+  std::string name = dir + "/PLAIN.TXT";
+  EXPECT_TRUE(FileFound(name, false, true));  // the same name without the separator
+  ProgramDir = savedStart;
+}
+
 TEST_F(FilesTest, OpenModesAndTheirRestore) {
   Write("a.bin", "abc");
   std::string name = dir + "/A.BIN";

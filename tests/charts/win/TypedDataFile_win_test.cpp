@@ -41,8 +41,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> boxExtras;
-void RecordBox(void *, const std::string &, const std::string &extra, bool) { boxExtras.push_back(extra); }
+std::vector<std::string> boxExtras, boxTexts;
+void RecordBox(void *, const std::string &message, const std::string &extra, bool) {
+  boxExtras.push_back(extra);
+  boxTexts.push_back(message);
+}
 
 QSize BigScreen() { return QSize(1600, 1200); }
 
@@ -61,6 +64,7 @@ class TypedDataFile : public ::testing::Test {
     ErrorDialogHook = RecordBox;
     ChartScreenSizeHook = BigScreen;
     boxExtras.clear();
+    boxTexts.clear();
     ASSERT_TRUE(dir_.Ok());
     fs::create_directories(dir_.Path("user"));
     UserDataDir = dir_.Path("user");
@@ -71,6 +75,9 @@ class TypedDataFile : public ::testing::Test {
     ClearErrorStack();
     ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
     ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
+    // The boxes' texts: the open errors', the chart windows'.
+    ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/HSYSTEM.ERR"), 0);
+    ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
     InstallGeoSectionWindow();
     InstallStructureWindow();
     InstallFactorWindow();
@@ -166,6 +173,7 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
     Qt::Key key;         // with Alt; Qt::Key_unknown: clicked
     const char *typed;   // in the data file's folder; "" : a second file of the kind, which is taken
     bool writes;         // the action writes a file (none may come)
+    const char *says = "not found or not readable";  // the box's text; for a file written empty, "empty"
   };
   const Case cases[] = {
       {"section, Alt+W, no such file", 7, "TPGeoChart", "Button2", Qt::Key_W, "NOPE.MVQ", true},
@@ -178,13 +186,19 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
       {"taxonomy, Cluster clicked, no such file", 80, "TEuclid", "Button1", Qt::Key_unknown, "NOPE.MVQ", true},
       {"dendrogram, Alt+W, no such file", 12, "Tdendrogramm", "Button2", Qt::Key_W, "NOPE.CLT", true},
       {"dendrogram, Alt+S, another file", 12, "Tdendrogramm", "Button1", Qt::Key_S, "", false},
+      {"factors, Alt+S (Start), an empty file", 60, "TFactor", "Button1", Qt::Key_S, "EMPTY.MVQ", false, "empty"},
+      {"taxonomy, Cluster clicked, an empty file", 80, "TEuclid", "Button1", Qt::Key_unknown, "EMPTY.MVQ", true, "empty"},
+      {"taxonomy, Alt+C (Cluster, alone on its letter), an empty file", 80, "TEuclid", "Button1", Qt::Key_C, "EMPTY.MVQ", true, "empty"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     boxExtras.clear();
+    boxTexts.clear();
     const std::string data = Data(c.kind, "FIRST");
     const bool another = c.typed[0] == '\0';
     std::string typed = another ? Data(c.kind, "SECOND") : dir_.Path("") + c.typed;
+    const bool empty = std::string(c.says) == "empty";
+    if (empty) Write(c.typed, "");
     if (another && c.kind == 12) typed = NameWithoutExt(typed) + ".CLT";
     std::string shownBefore, shownAfter, sourceBefore, sourceAfter;
     std::set<std::string> filesBefore, filesAfter;
@@ -197,6 +211,7 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
       ASSERT_TRUE(button->isEnabled());
       QApplication::processEvents();  // the first drawing the show asks for
       boxExtras.clear();
+      boxTexts.clear();
       shownBefore = GetText(edit);
       sourceBefore = SourceOf(w);
       filesBefore = Files();
@@ -223,6 +238,10 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
     EXPECT_EQ(boxExtras.size(), 1u);
     if (!boxExtras.empty()) {
       EXPECT_NE(boxExtras[0].find(typedName), std::string::npos) << boxExtras[0];
+      EXPECT_NE(boxTexts[0].find(c.says), std::string::npos) << boxTexts[0];
+      if (empty) {
+        EXPECT_EQ(boxTexts[0].find("not found"), std::string::npos) << boxTexts[0];
+      }
     }
     EXPECT_EQ(sourceAfter, sourceBefore);  // the file in force, not taken for the one typed
     EXPECT_EQ(shownAfter, shownBefore);
