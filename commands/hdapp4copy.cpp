@@ -335,6 +335,9 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   const uint8_t mode = area->fileMode;
   std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
   if (area->baseArea == 1) return PushErr(26070300, 24020301, name);
+  // Records deleted just now may be marked only in the cache: a pack that cannot write them
+  // stops with the table open, its marks kept.
+  if ((r = WriteCacheBeforeClose(area)) != 0) return PushErr(26070300, r, name);
   r = CloseWorkArea(area, true);
   if (r != 0) {
     PushErrFirst(26070300, r, res, name);

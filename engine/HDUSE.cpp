@@ -349,7 +349,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
         }
         return 0;
       }
-      r = CloseTableFile(a, false);
+      r = WriteCacheBeforeClose(a);
+      if (r == 0) r = CloseTableFile(a, false);
       if (r != 0) {
         PushErrFirst(24052400, r, res, a->fileName);
         return res;
@@ -385,6 +386,11 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       // Not (or no longer) one of ours: leave it alone.
       PushErrFirst(24050601, 0, res, name);
       area = nullptr;
+      return res;
+    }
+    // The table the area held stays open, with its cached records, when they cannot be written.
+    if ((r = WriteCacheBeforeClose(area)) != 0) {
+      PushErrFirst(24050500, r, res, name);
       return res;
     }
     r = CloseTableFile(area, false);
