@@ -358,10 +358,13 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     }
     // A change of the table and its companion files that a cut run left half in place is
     // finished first: the files are then all new, never a mixture.
-    r = OsFinishFileSet(name);
+    std::string refused;
+    r = OsFinishFileSet(name, &refused);
     if (r != 0) {
+      // The file that refused to go in, with the disk's answer: not the table, which may be in.
+      // error ids: 24053202
       LastIOResult = r;
-      PushErrFirst(24053200, r, res, name);
+      PushErrFirst(24053202, 0, res, refused.empty() ? name : refused);
       return res;
     }
     std::string found = name;
