@@ -344,6 +344,12 @@ TEST_F(HAMain2Test, SettingsOrARegistryThatCannotBeReadAreToldAndKeptAtTheExit) 
   StopSystem();
   EXPECT_TRUE(fs::is_directory(settings));
   EXPECT_TRUE(fs::is_directory(registry));
+  // Readable again, both are read, and the exit writes them.
+  put();
+  ASSERT_EQ(StartSystem(Env()), 0);
+  EXPECT_EQ(Setting(12), "13");
+  StopSystem();
+  EXPECT_TRUE(fs::exists(UserData() / "Vendrix26.BAK"));
 }
 
 TEST_F(HAMain2Test, ARefusedLineOfTheOldFileIsStartError32) {

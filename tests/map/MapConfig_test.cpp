@@ -461,5 +461,11 @@ TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
   EXPECT_TRUE(found && refused && unreadable);
   EXPECT_EQ(MapCtx.TopographyQuality, 5);
   EXPECT_EQ(Shown(), std::vector<std::string>{ini});
+  // Readable again, the next start reads the configuration and the end writes it.
+  fs::remove(ini);
+  WriteAll(Cfg(), userText);
+  ReadStartConfig(nullptr);
+  EXPECT_EQ(MapCtx.PlusEnlarge, 44);
+  EXPECT_EQ(ReadWriteMapConfig(1), 0);
 }
 }  // namespace
