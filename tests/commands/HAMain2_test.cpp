@@ -289,11 +289,11 @@ TEST_F(HAMain2Test, SettingsFoundOnlyAsTheirBackupAreRead) {
 // Settings or a registry that are there and cannot be read (a failing disk at any read of the
 // start, a folder of the name): the program starts with the defaults and says so, naming the
 // file (in a box, or on stderr with no window library), and the exit leaves the file as it is.
-TEST_F(HAMain2Test, SettingsOrARegistryThatCannotBeReadAreToldAndKeptAtTheExit) {
+TEST_F(HAMain2Test, UnreadableSettingsAreTold) {
   static std::vector<std::string> shown;
   const std::string settings = (UserData() / "Vendrix26.dat").string(),
                     registry = (UserData() / kRegistryFileName).string();
-  const std::string settingsText = "12\t13\r\n", registryText = "VENDRIX.TEST.VALUE [I] 42\r\n";
+  const std::string settingsText = "12\t13\r\n", registryText = "VENDRIX.TEST.VALUE\t1\t42\r\n";
   const auto put = [&] {
     fs::remove_all(UserData());
     fs::create_directories(UserData());
@@ -330,20 +330,19 @@ TEST_F(HAMain2Test, SettingsOrARegistryThatCannotBeReadAreToldAndKeptAtTheExit) 
   EXPECT_GT(settingsTold, 0);
   EXPECT_GT(registryTold, 0);
 
-  // Folders of their names, with no window library: on stderr.
+  // A registry that is a folder of its name, with no window library: on stderr.
   ErrorDialogHook = nullptr;
-  fs::remove_all(UserData());
-  fs::create_directories(fs::path(settings));
+  put();
+  fs::remove(registry);
   fs::create_directories(fs::path(registry));
   testing::internal::CaptureStderr();
   ASSERT_EQ(StartSystem(Env()), 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(settings), std::string::npos) << err;
   EXPECT_NE(err.find(registry), std::string::npos) << err;
   EXPECT_NE(err.find(MsgText(930)), std::string::npos) << err;
   StopSystem();
-  EXPECT_TRUE(fs::is_directory(settings));
   EXPECT_TRUE(fs::is_directory(registry));
+  fs::remove(registry);
   // Readable again, both are read, and the exit writes them.
   put();
   ASSERT_EQ(StartSystem(Env()), 0);

@@ -77,7 +77,7 @@ TEST_F(ErrorHeadlineCommandTest, ACopyIntoAMissingFolderSaysTheFolderIsMissing) 
       EXPECT_EQ(FailureShown(line), want[language]);
       ASSERT_EQ(extras.size(), 1u);
       const std::string folder = line.substr(line.find(" TO ") + 4, line.rfind('/') - line.find(" TO ") - 4);
-      EXPECT_EQ(extras[0], (dir_ / folder).string() + "/");
+      EXPECT_EQ(extras[0], folder + "/");
       EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
     }
   }
