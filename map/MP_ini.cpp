@@ -274,7 +274,8 @@ int ReadMapConfig() {
     // There, and not readable: told, and kept from being written over with the defaults.
     // error ids: 62040103
     configUnread = true;
-    PushErr(62040103, 0, name);
+    // The file that is there, not a namesake the search tried after it.
+    PushErr(62040103, 0, MapConfigFileName());
     return 6;
   }
   int result = 0;
