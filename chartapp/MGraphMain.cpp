@@ -126,10 +126,15 @@ std::string MGraphIniPath(std::string_view name) {
 
 int ReadMGraphIni(std::string_view name, void *owner) {
   std::string found = MGraphIniPath(name);
-  if (!FileFound(found, true, true)) return 1;
+  if (!FileFound(found, true, true)) {
+    if (NotThereResult(LastIOResult)) return 1;
+    // There and not readable: told, as no missing file is.
+    PushErr(Id(3, 1) + 2, 0, MGraphIniPath(name));
+    return TellSaveError(owner) > 0 ? 2 : 0;
+  }
   ChartIni ini;
   int32_t err = 0;
-  if (!ini.Load(found)) err = PushErr(Id(3, 1), 0, found);
+  if (!ini.Load(found)) err = PushErr(Id(3, 1) + 2, 0, found);
   for (int i = 0; i < kMGraphParamCount && err == 0; ++i)
     err = MGraphSetParam(i, ini.Get(kRows[i].section, kRows[i].key, "default"));
   return ShowError(owner, true, false) > 0 ? 2 : 0;
@@ -141,7 +146,9 @@ bool WriteMGraphIni(std::string_view name, void *owner) {
   if (SettingsFileReadOnly(path)) return false;
   ChartIni ini;
   int32_t err = 0;
-  ini.Load(path);  // keys of others stay
+  // Keys of others stay: a file there that cannot be read is not written over with this
+  // program's keys alone.
+  if (!ini.Load(path)) err = PushErr(Id(4, 2) + 2, 0, path);
   for (int i = 0; i < kMGraphParamCount && err == 0; ++i) {
     std::string text;
     err = MGraphGetParam(i, text);

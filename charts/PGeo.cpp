@@ -244,7 +244,7 @@ bool GeoWriteCfg(const std::string &cfgName) {
   if (SettingsFileReadOnly(name) || name == failedCfg) return false;
   ChartIni ini;
   int32_t err = 0;
-  if (!ini.Load(name)) err = PushErr(params.ErrorId(10, 1), 0, name);
+  if (!ini.Load(name)) err = PushErr(params.ErrorId(10, 1, 3), 0, name);
   for (int i = 0; i < params.Count() && err == 0; ++i) {
     std::string text;
     err = params.GetParam(i, text);
@@ -260,7 +260,9 @@ bool GeoWriteCfg(const std::string &cfgName) {
     ini.Set("Objects", ObjKey(i, "Pt"), IntStr(o.pt));
     ini.Set("Objects", ObjKey(i, "Font"), o.font);
   }
-  if (err == 0 && !ini.Save(name)) err = PushErr(params.ErrorId(10, 2), 0, name);
+  if (err == 0) {
+    if (int32_t r = ini.Save(name); r != 0) err = PushErr(params.ErrorId(10, 2), r, name);
+  }
   ShowError(nullptr, false, false);
   return err == 0;
 }

@@ -124,6 +124,19 @@ int StartSystem(const StartEnvironment &env) {
   for (const StartCheck &c : StartChecks)
     if (!c.run || !c.run()) return c.number;
 
+  // Settings or a registry there that could not be read: the program starts with the defaults
+  // and leaves the files as they are. It says so now that it can (they were read before the
+  // error stack and the messages were there), in a box or on stderr.
+  UnreadFile unread;
+  if (SettingsFileUnread(unread)) {
+    PushUnreadFile(unread.name, unread.ioResult, unread.opened);
+    TellSaveError(nullptr);
+  }
+  if (RegistryFileUnread(unread)) {
+    PushUnreadFile(unread.name, unread.ioResult, unread.opened);
+    TellSaveError(nullptr);
+  }
+
   LoadProgramList();
   FirstProgramArg = env.args.size() > 1 ? env.args[1] : std::string();
   PendingProgramArg = env.args.size() > 2 ? env.args[2].substr(0, 255) : std::string();

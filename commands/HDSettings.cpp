@@ -492,7 +492,13 @@ int32_t SettingLabel(int n, std::string &text, size_t maxLength) {
 namespace {
 // The settings file read at the start was there and could not be read.
 bool settingsUnread = false;
+UnreadFile settingsUnreadAs;  // the file and the failure, while settingsUnread
 }  // namespace
+
+bool SettingsFileUnread(UnreadFile &file) {
+  if (settingsUnread) file = settingsUnreadAs;
+  return settingsUnread;
+}
 
 int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
   if (!UserDataReady()) return 0;
@@ -504,6 +510,8 @@ int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
     if (OpenTextFile(name, f, false, true, 0) != 0) {
       if (NotThereResult(LastIOResult)) return 1;
       settingsUnread = true;
+      settingsUnreadAs = {name, LastIOResult, false};
+      PushUnreadFile(name, LastIOResult, false);
       return 6;
     }
     int32_t failure = 0;
@@ -521,6 +529,10 @@ int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
       if (SetSettingText(number, value) != 0) failure = 2;
     }
     settingsUnread = f.readError != 0;
+    if (settingsUnread) {
+      settingsUnreadAs = {name, f.readError, true};
+      PushUnreadFile(name, f.readError, true);
+    }
     CloseFileQuiet(f);
     return settingsUnread ? 6 : failure;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/HSfil2.h"
 #include "support/HWGraph.h"
 
 constexpr int kSettingCount = 164;
@@ -78,8 +79,12 @@ constexpr const char *kSettingsFile25 = "VENDRIX.DAT";
 // 6 the file is there and could not be read (a failing disk, no rights). A refused line is
 // passed over and the rest of the file is still read; the result then says 2. A failed write
 // leaves the previous file as it was; after a read that gave 6 nothing is written over it, or the
-// person's settings would give way to the defaults.
+// person's settings would give way to the defaults. A read that gives 6 pushes it
+// (PushUnreadFile).
 int32_t ReadWriteSettingsFile(int kind, int writeFlag);
+// After a read that gave 6: true, and what PushUnreadFile needs to tell it again (a read
+// before the error stack was made pushed nothing).
+bool SettingsFileUnread(UnreadFile &file);
 
 // Rows (height, width) of the screen-size classes 0..13 (font-size class, setting 6).
 struct ScreenClass {

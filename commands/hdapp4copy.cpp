@@ -201,6 +201,8 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   // Made beside the target and put in place with its memo file when whole.
   OsFileSet set;
   if (r = set.Begin(name); r != 0) {
+    // error ids: 26051301
+    if (NotThereResult(r)) return PushErr(26051301, 0, FolderOf(name));
     LastIOResult = r;
     return PushErr(26051000, r, name);
   }
@@ -232,6 +234,9 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   // name with its memo file when whole: a copy cut short never passes for the table.
   OsFileSet set;
   if (int32_t e = set.Begin(target); e != 0) {
+    // The set is begun in the target's folder: one that is not there is said to be missing.
+    // error ids: 26062301
+    if (NotThereResult(e)) return PushErr(26062301, 0, FolderOf(target));
     LastIOResult = e;
     return PushErr(26062000, e, target);
   }
@@ -335,6 +340,9 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   const uint8_t mode = area->fileMode;
   std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
   if (area->baseArea == 1) return PushErr(26070300, 24020301, name);
+  // Records deleted just now may be marked only in the cache: a pack that cannot write them
+  // stops with the table open, its marks kept.
+  if ((r = WriteCacheBeforeClose(area)) != 0) return PushErr(26070300, r, name);
   r = CloseWorkArea(area, true);
   if (r != 0) {
     PushErrFirst(26070300, r, res, name);

@@ -616,6 +616,12 @@ int32_t FlushRecordCache(WorkArea *area) {
   return 0;
 }
 
+int32_t WriteCacheBeforeClose(WorkArea *area) {
+  if (!IsOpenWorkArea(area) || !area->HasTableFile()) return 0;
+  if (int32_t e = FlushRecordCache(area); e != 0) return PushErr(20100100, e, area->fileName);
+  return 0;
+}
+
 int32_t DropRecordCache(WorkArea *area) {
   if (!IsOpenWorkArea(area) || !area->cacheList) return 0;
   int32_t res = 0;

@@ -64,6 +64,12 @@ bool ScopeHolds(int mode, int32_t r, int32_t s);
 int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mode);
 int32_t FlushRecordCache(WorkArea *area);
 int32_t DropRecordCache(WorkArea *area);
+// Before a job closes a table the person still works with (to pack it, change its structure,
+// open another table in its area): the records its cache holds that the file has not got yet
+// (deletion marks among them) are written. A close drops what it could not write with the area,
+// and the job's own failure would not say so. 0, or the error (pushed) with the area and its
+// cache as they were, for a later close to write or tell.
+int32_t WriteCacheBeforeClose(WorkArea *area);
 int32_t FlushAllRecordCaches();
 int32_t RebuildRecordCaches();
 void RecordCacheLimits(const WorkArea *area, int32_t &bytes, int32_t &records);

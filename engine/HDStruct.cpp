@@ -451,6 +451,10 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     if (IsOpenWorkArea(temp)) CloseWorkArea(temp, false);
     if (res != 0) return res;
     if (IsOpenWorkArea(area) && area->HasTableFile()) {
+      if ((r = WriteCacheBeforeClose(area)) != 0) {
+        PushErrFirst(29030900, r, res, fileName);
+        return res;
+      }
       r = CloseWorkArea(area, true);
       if (r != 0) PushErrFirst(29030900, r, res, fileName);
     }
@@ -561,7 +565,8 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
   }
   if (area->recordCount > 0) {
     // Closed first, the old table is read without its index: records keep their numbers.
-    r = CloseTableFile(area, false);
+    r = WriteCacheBeforeClose(area);
+    if (r == 0) r = CloseTableFile(area, false);
     if (r != 0) PushErrFirst(29031400, r, res, oldName);
     if (r == 0) r = StructureAppendHook(temp, oldName, owner);
     if (r != 0) {
@@ -664,6 +669,11 @@ int32_t EditStructure(WorkArea *&area, void *&owner) {
   int32_t r = EditFieldList(items, count, false, owner, std::string(), title);
   if (r != 0) {
     PushErrFirst(29020500, r, res, name);
+    return res;
+  }
+  // Marks and records the cache holds go first: the names are written as the table closes.
+  if ((r = WriteCacheBeforeClose(area)) != 0) {
+    PushErrFirst(29020600, r, res, name);
     return res;
   }
   std::vector<FieldDesc> old = area->fields;

@@ -357,7 +357,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
         }
         return 0;
       }
-      r = CloseTableFile(a, false);
+      r = WriteCacheBeforeClose(a);
+      if (r == 0) r = CloseTableFile(a, false);
       if (r != 0) {
         PushErrFirst(24052400, r, res, a->fileName);
         return res;
@@ -365,10 +366,13 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     }
     // A change of the table and its companion files that a cut run left half in place is
     // finished first: the files are then all new, never a mixture.
-    r = OsFinishFileSet(name);
+    std::string refused;
+    r = OsFinishFileSet(name, &refused);
     if (r != 0) {
+      // The file that refused to go in, with the disk's answer: not the table, which may be in.
+      // error ids: 24053202
       LastIOResult = r;
-      PushErrFirst(24053200, r, res, name);
+      PushErrFirst(24053202, 0, res, refused.empty() ? name : refused);
       return res;
     }
     std::string found = name;
@@ -393,6 +397,11 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       // Not (or no longer) one of ours: leave it alone.
       PushErrFirst(24050601, 0, res, name);
       area = nullptr;
+      return res;
+    }
+    // The table the area held stays open, with its cached records, when they cannot be written.
+    if ((r = WriteCacheBeforeClose(area)) != 0) {
+      PushErrFirst(24050500, r, res, name);
       return res;
     }
     r = CloseTableFile(area, false);

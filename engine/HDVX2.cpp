@@ -187,6 +187,11 @@ int32_t OpenLinkedTable(WorkArea *area, const std::string &toValue, int flags, v
       link = n;
       return 0;
     }
+    // Its cached records go first; they are kept with the table when they cannot.
+    if (int32_t r = WriteCacheBeforeClose(other); r != 0) {
+      PushErrFirst(24091000, r, res, errText);
+      return res;
+    }
     if (int32_t r = CloseWorkArea(other, true); r != 0) {
       PushErrFirst(24091000, r, res, errText);
       return res;

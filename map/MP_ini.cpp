@@ -246,7 +246,11 @@ std::string MapConfigFileName() {
 }
 
 namespace {
+// The configuration there could not be read at the start: it is not written over.
+bool configUnread = false;
+
 int WriteMapConfig() {
+  if (configUnread) return 6;
   std::string out;
   for (int i = 1; i < kMapParamCount; ++i) {
     if (Unused(i)) continue;
@@ -264,7 +268,16 @@ int WriteMapConfig() {
 int ReadMapConfig() {
   std::string name = MapConfigFileName();
   TextFile f;
-  if (OpenTextFile(name, f, true, true, 0) != 0) return 1;
+  configUnread = false;
+  if (OpenTextFile(name, f, true, true, 0) != 0) {
+    if (NotThereResult(LastIOResult)) return 1;
+    // There, and not readable: told, and kept from being written over with the defaults.
+    // error ids: 62040103
+    configUnread = true;
+    // The file that is there, not a namesake the search tried after it.
+    PushErr(62040103, 0, MapConfigFileName());
+    return 6;
+  }
   int result = 0;
   std::string line;
   // Whole lines: the number and the tab come before a value of up to 255 characters.
@@ -281,7 +294,15 @@ int ReadMapConfig() {
       break;
     }
   }
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  if (readError != 0) {
+    // error ids: 62040203
+    configUnread = true;
+    LastIOResult = readError;
+    PushErr(62040203, 0, name);
+    return 6;
+  }
   return result;
 }
 }  // namespace
@@ -289,15 +310,32 @@ int ReadMapConfig() {
 int ReadWriteMapConfig(int mode) {
   if (mode != 0) return WriteMapConfig();
   const int r = ReadMapConfig();
-  // This reading's own errors only: shown now, so they never fail a later step.
-  ShowError(nullptr, ShowWarningErrors == 1, false);
+  // This reading's own errors only: shown now, so they never fail a later step. A file that
+  // could not be read is told also with no window to show it in.
+  if (r == 6) TellSaveError(nullptr);
+  else ShowError(nullptr, ShowWarningErrors == 1, false);
   return r;
 }
 
-bool ImportMapIni(std::string_view fileName, void *window, bool *found, bool *refused) {
+bool ImportMapIni(std::string_view fileName, void *window, bool *found, bool *refused, bool *unreadable) {
+  if (unreadable) *unreadable = false;
   std::string name = ProgramDir + "/" + FileNamePart(fileName);
   int32_t err = 0;
-  const bool there = FileFound(name, false, true);
+  BinFile probe;
+  const bool there = OpenBinFile(name, probe, false, true, 0) == 0;
+  if (there) probe.os.Close();
+  // There but not readable (as the look or as the file is read): no setting is reset, and the
+  // file is kept (refused), told also with no window to show it in.
+  // error ids: 62050103
+  const auto unread = [&] {
+    if (found) *found = true;
+    if (refused) *refused = true;
+    if (unreadable) *unreadable = true;
+    PushErr(62050103, 0, name);
+    TellSaveError(window);
+    return false;
+  };
+  if (!there && !NotThereResult(LastIOResult)) return unread();
   if (found) *found = there;
   if (!there) {
     for (int i = 0; i < kMapParamCount && err == 0; ++i)
@@ -305,7 +343,11 @@ bool ImportMapIni(std::string_view fileName, void *window, bool *found, bool *re
   } else {
     ChartIni ini;
     std::string native;  // the file as it is spelled on disk
-    if (OsResolveExisting(name, native, OsWant::File) != 0 || !ini.Load(native)) err = PushErr(2070203, 0, name);
+    if (const int32_t look = OsResolveExisting(name, native, OsWant::File); look != 0) {
+      LastIOResult = look;
+      return unread();
+    }
+    if (!ini.Load(native)) return unread();
     for (int i = 0; i <= 56 && err == 0; ++i) {
       const ChartParamDef &d = MapConfigTable[i];
       if (*d.section) err = SetParam(i, ini.Get(d.section, d.key, "default"));
@@ -325,15 +367,28 @@ bool ImportMapIni(std::string_view fileName, void *window, bool *found, bool *re
 }
 
 void ReadStartConfig(void *window) {
+  // A file there that cannot be read is no missing one: it is read all the same, its failure
+  // told, and nothing is written over it.
+  const auto there = [](std::string name) {
+    BinFile probe;
+    if (OpenBinFile(name, probe, false, true, 0) == 0) {
+      probe.os.Close();
+      return true;
+    }
+    return !NotThereResult(LastIOResult);
+  };
   std::string userCfg = MapConfigFileName();
-  if (!UserDataDir.empty() && FileFound(userCfg, false, true)) {
+  configUnread = false;
+  if (!UserDataDir.empty() && there(userCfg)) {
     ReadWriteMapConfig(0);
     return;
   }
   std::string ini = kOldIniName;
-  if (FileFound(ini, false, true)) {
-    bool found = false, refused = false;
-    ImportMapIni(ini, window, &found, &refused);
+  if (there(ini)) {
+    bool found = false, refused = false, unreadable = false;
+    ImportMapIni(ini, window, &found, &refused, &unreadable);
+    // The user's settings are in the file not read: no configuration of defaults takes its place.
+    configUnread = unreadable;
     // Only an import that took the file deletes it: nothing the user wrote is lost.
     if (found && !refused && CopyOrDeleteFiles(ini, "", "", 0) != 0) ShowError(window, true, false);
     return;

@@ -12,6 +12,7 @@
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "support/HSfil2.h"
 #include "support/HSstr1.h"
 
 namespace {
@@ -31,10 +32,13 @@ bool IsHeader(std::string_view line) {
 bool ChartIni::Load(const std::string &fileName) {
   lines_.clear();
   // Non-blocking, so that a named pipe under the name is refused at once instead of waiting.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;  // missing loads as empty
+  const int fd = OsSysOpen(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Missing loads as empty; any other failure keeps the disk's answer for the error told.
+  LastIOResult = fd < 0 ? OsErrorFromErrno(errno) : kOsOk;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    LastIOResult = kOsAccessDenied;
     ::close(fd);
     return false;
   }
@@ -42,9 +46,12 @@ bool ChartIni::Load(const std::string &fileName) {
   char buf[65536];
   bool ok = true;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = OsSysRead(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
+    if (n < 0) {
+      ok = false;
+      LastIOResult = OsErrorFromErrno(errno);
+    }
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
   }
@@ -119,21 +126,8 @@ std::string ChartIni::Text() const {
   return out;
 }
 
-bool ChartIni::Save(const std::string &fileName) const {
-  // Written whole beside the file under a name of this process and renamed over it: the old
-  // file stays until the new one is on disk, and two programs saving at once never share the
-  // hidden file. What a killed save left goes as the hidden file is made.
-  const std::string sysName = OsToSystemName(fileName);
-  OsFile out;
-  if (out.CreateTempBeside(sysName) != kOsOk) return false;
-  const std::string tmp = out.NativePath();
-  const std::string text = Text();
-  size_t put = 0;
-  bool ok = out.Write(text.data(), text.size(), put) == kOsOk && put == text.size() && out.Sync() == kOsOk;
-  ok = out.Close() == kOsOk && ok;
-  if (!ok || OsSysRename(tmp.c_str(), fileName.c_str()) != 0) {
-    OsSysUnlink(tmp.c_str());
-    return false;
-  }
-  return true;
+int32_t ChartIni::Save(const std::string &fileName) const {
+  // Written whole beside the file and put in its place (the old file stays until the new one
+  // is on disk); a link keeps pointing where it did, also at a file not there yet.
+  return SaveListFile(Text(), fileName);
 }

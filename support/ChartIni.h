@@ -2,6 +2,7 @@
 // leaves comments, unknown keys and sections alone. Keys and sections compare case-blind,
 // as the window system's profile routines do.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,10 @@ class ChartIni {
   // The value, or def when the section or key is missing.
   std::string Get(std::string_view section, std::string_view key, std::string_view def) const;
   void Set(std::string_view section, std::string_view key, std::string_view value);
-  // Writes a temporary file beside the target and renames it into place, so the old file
-  // is replaced only by a whole new one.
-  bool Save(const std::string &fileName) const;
+  // Writes the file as SaveListFile does: beside the target and put in place only when whole,
+  // so the old file is replaced only by a whole new one; a link stays a link. 0, or the error
+  // pushed, the file named and the disk's answer kept.
+  int32_t Save(const std::string &fileName) const;
   std::string Text() const;
 
  private:

@@ -98,14 +98,16 @@ bool ChartParams::WriteCFGFile(std::string_view cfgName) {
   if (!failedFile_.empty() && failedFile_ == name) return false;
   ChartIni ini;
   int32_t err = 0;
-  if (!ini.Load(name)) err = PushErr(ErrorId(10, 1), 0, name);
+  if (!ini.Load(name)) err = PushErr(ErrorId(10, 1, 3), 0, name);
   for (int i = 0; i < Count() && err == 0; ++i) {
     std::string text;
     err = GetParam(i, text);
     if (err == 0) ini.Set(defs_[i].section, defs_[i].key, text);
   }
   if (err == 0 && writeExtra) writeExtra(ini);
-  if (err == 0 && !ini.Save(name)) err = PushErr(ErrorId(10, 2), 0, name);
+  if (err == 0) {
+    if (int32_t r = ini.Save(name); r != 0) err = PushErr(ErrorId(10, 2), r, name);
+  }
   if (err != 0) ShowError(nullptr, false, false);
   return err == 0;
 }

@@ -203,6 +203,7 @@ namespace {
 // The registry file was there at the load and could not be read: a save would put the few
 // entries set since in place of all of it.
 bool registryUnread = false;
+UnreadFile registryUnreadAs;  // the file and the failure, while registryUnread
 }  // namespace
 
 bool LoadRegistry() {
@@ -215,6 +216,10 @@ bool LoadRegistry() {
   TextFile f;
   if (OpenTextFile(path, f, false, true, 0) != 0) {
     registryUnread = !NotThereResult(LastIOResult);
+    if (registryUnread) {
+      registryUnreadAs = {path, LastIOResult, false};
+      PushUnreadFile(path, LastIOResult, false);
+    }
     return false;
   }
   // A hand-edited file may hold names in any case and order, and a name twice: the
@@ -235,7 +240,11 @@ bool LoadRegistry() {
     entries[e.name] = e;
   }
   registryUnread = f.readError != 0;
-  if (registryUnread) ok = false;
+  if (registryUnread) {
+    ok = false;
+    registryUnreadAs = {path, f.readError, true};
+    PushUnreadFile(path, f.readError, true);
+  }
   CloseFileQuiet(f);
   uint8_t rec[kEntrySize];
   for (const auto &[name, e] : entries) {
@@ -248,6 +257,11 @@ bool LoadRegistry() {
   }
   ListRewind(SettingsRegistry);
   return ok;
+}
+
+bool RegistryFileUnread(UnreadFile &file) {
+  if (registryUnread) file = registryUnreadAs;
+  return registryUnread;
 }
 
 bool SaveRegistry(bool clear, int32_t *failure) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/HSfil2.h"
 #include "support/HSuh58.h"
 
 constexpr int32_t kRegistryCapacity = 1024;
@@ -42,8 +43,11 @@ bool PutRegistryStr(std::string_view name, std::string_view text);
 // Reads the file of the user-data folder. Names are upper-cased and the list sorted, a
 // later line of the same name wins; a malformed line is passed over and makes the
 // result false. False when the registry or the file is missing, or the file is there and
-// could not be read whole.
+// could not be read whole; that last is pushed as well (PushUnreadFile).
 bool LoadRegistry();
+// After a load that could not read the file that was there: true, and what PushUnreadFile
+// needs to tell it again (a load before the error stack was made pushed nothing).
+bool RegistryFileUnread(UnreadFile &file);
 // Writes the file when something changed (the previous file becomes the .BAK); with
 // clear the file is left empty. True when nothing needed writing or the write worked. After
 // a load that could not read the file that was there, false without writing (only clear

@@ -588,6 +588,12 @@ int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBa
   return PushErr(2180200, r, name);
 }
 
+int32_t PushUnreadFile(const std::string &name, int32_t ioResult, bool opened) {
+  LastIOResult = ioResult;
+  // error ids: 2190103, 2190203
+  return PushErr(opened ? 2190203 : 2190103, 0, name);
+}
+
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
                        bool skipCheck) {
   if (!listBox) return 0;

@@ -153,6 +153,17 @@ int32_t SaveRecentList(PickListBox *listBox, std::string_view fileName, bool kee
 // through and stays a link. 0, or an error naming name (pushed, the disk's answer kept):
 // 2180103 when no new file can be made in its folder, else 2180200 passing on the write's error.
 int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBackup = false);
+// A settings file read at the start that is there and could not be read (opened false: it
+// could not be opened; else it was not read to its end), with the I/O result of the failure:
+// pushed, the file named and the disk's answer kept, so the person learns why the program goes
+// on without it and why it is not written over. Returns the id (2190103 or 2190203).
+int32_t PushUnreadFile(const std::string &name, int32_t ioResult, bool opened);
+// Such a file, kept to be told later.
+struct UnreadFile {
+  std::string name;
+  int32_t ioResult = 0;
+  bool opened = false;
+};
 // A list file that is there but cannot be opened or read to its end is an error pushed and
 // returned (the file named, the disk's answer kept); only a missing file is an empty list.
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,

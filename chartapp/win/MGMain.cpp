@@ -177,7 +177,8 @@ void Tpmainmenu::FormCreate(const std::vector<std::string> &args, const MGraphSt
   SetText(lbLang, MsgText(2044));
   connect(cbLang, &QComboBox::currentIndexChanged, this, [this](int i) { cbLangChange(i); });
 
-  if (CreateRegistry()) LoadRegistry();
+  // A registry there that could not be read is told (and not written over at the end).
+  if (CreateRegistry() && !LoadRegistry()) TellSaveError(this);
   move((ScreenWidth() - width()) / 2, (ScreenHeight() - height()) / 2);
   OpenChartWindows.fill(nullptr);
   ProgramName = ChartTitleText;

@@ -90,23 +90,29 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
 }
 
 // Moves every file of a ready set into place and removes its folder. Each move replaces
-// one file whole, so it can be done again after a cut at any point.
-int32_t Finish(const std::string &dir, const std::string &ready) {
+// one file whole, so it can be done again after a cut at any point. On failure refused (when
+// given) names what refused: the file that could not go in, or the folder that could not be
+// read or made whole.
+int32_t Finish(const std::string &dir, const std::string &ready, std::string *refused = nullptr) {
+  const auto fail = [refused](int32_t r, const std::string &what) {
+    if (refused) *refused = what;
+    return r;
+  };
   std::vector<std::string> names;
-  if (int32_t r = FilesIn(ready, names); r != kOsOk) return r;
+  if (int32_t r = FilesIn(ready, names); r != kOsOk) return fail(r, ready);
   for (const std::string &n : names) {
     const std::string from = ready + "/" + n;
     std::string to;
-    if (int32_t r = PlaceOf(dir, n, to); r != kOsOk) return r;
+    if (int32_t r = PlaceOf(dir, n, to); r != kOsOk) return fail(r, dir + "/" + n);
     struct stat st {};
     // The file it replaces lends its rights; a folder in its place lends none.
     if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
-    if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
+    if (OsSysRename(from.c_str(), to.c_str()) != 0) return fail(LastErrno(), to);
     // Two names of one file: the rename leaves both.
     if (::access(from.c_str(), F_OK) == 0) OsSysUnlink(from.c_str());
   }
-  if (int32_t r = SyncPath(dir, true); r != kOsOk) return r;
-  if (OsSysRmdir(ready.c_str()) != 0 && errno != ENOENT) return LastErrno();
+  if (int32_t r = SyncPath(dir, true); r != kOsOk) return fail(r, dir);
+  if (OsSysRmdir(ready.c_str()) != 0 && errno != ENOENT) return fail(LastErrno(), ready);
   return kOsOk;
 }
 
@@ -125,16 +131,28 @@ bool Abandoned(const std::string &name, const std::string &setName) {
 
 }  // namespace
 
-int32_t OsFinishFileSet(std::string_view member) {
+int32_t OsFinishFileSet(std::string_view member, std::string *refused) {
+  if (refused) refused->clear();
   std::string dir, setName;
-  if (int32_t r = SetPlace(member, dir, setName); r != kOsOk)
-    return r == kOsFileNotFound || r == kOsPathNotFound ? kOsOk : r;
+  if (int32_t r = SetPlace(member, dir, setName); r != kOsOk) {
+    if (r == kOsFileNotFound || r == kOsPathNotFound) return kOsOk;
+    if (refused) *refused = std::string(member);
+    return r;
+  }
   const std::string ready = dir + "/" + setName;
   struct stat st {};
   // A set that cannot be looked for may be there: the member is not opened without it.
-  if (OsSysLstat(ready.c_str(), &st) != 0) return OsLookFoundNothing(errno) ? kOsOk : LastErrno();
+  if (OsSysLstat(ready.c_str(), &st) != 0) {
+    if (OsLookFoundNothing(errno)) return kOsOk;
+    const int32_t r = LastErrno();
+    if (refused) *refused = OsToSystemName(ready);
+    return r;
+  }
   if (!S_ISDIR(st.st_mode)) return kOsOk;
-  return Finish(dir, ready);
+  std::string what;
+  const int32_t r = Finish(dir, ready, &what);
+  if (r != kOsOk && refused) *refused = OsToSystemName(what);
+  return r;
 }
 
 OsFileSet::~OsFileSet() { Discard(); }

@@ -50,5 +50,6 @@ class OsFileSet {
 };
 
 // Finishes a set beside member that was marked ready by a run cut short: 0 when there was
-// none or every file is in place now, else the error that kept a file from its place.
-int32_t OsFinishFileSet(std::string_view member);
+// none or every file is in place now, else the error that kept a file from its place, with
+// refused (when given) naming that file (a system name), or the folder that could not be read.
+int32_t OsFinishFileSet(std::string_view member, std::string *refused = nullptr);

@@ -24,6 +24,7 @@
 #include "support/HSstr1.h"
 #include "support/HSstr1_test_run.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -189,6 +190,69 @@ TEST_F(MGraphMain, ReadOnlyFileAndRegistryStayUntouched) {
   EXPECT_EQ(FindRegistryEntry("MGRAPH.FONT.SIZE"), 0);
   EXPECT_FALSE(WriteMGraphIni("", nullptr));
   chmod(Ini().c_str(), 0644);
+}
+
+// A MGRAPH.INI that is there and cannot be read (a failing disk, a folder of its name) is no
+// missing one: the read tells it, naming the file, and the write does not put MGraph2's keys
+// alone in place of what the file holds (other programs' keys among them).
+TEST_F(MGraphMain, AnIniThatCannotBeReadIsToldAndNotWrittenOver) {
+  const std::string text = "[ID]\r\nUnit-ID=75\r\n[Other]\r\nKey=kept\r\n[Main]\r\nLanguage=0\r\n";
+  const auto put = [&] { std::ofstream(Ini(), std::ios::binary) << text; };
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    // The read at the start.
+    vxkill::FailAtEachRead(
+        [&] {
+          put();
+          g_shown.clear();
+          ClearErrorStack();
+          Language = 1;
+        },
+        [&] { return static_cast<int32_t>(ReadMGraphIni(kMGraphIniName, nullptr)); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          if (result == 0) {
+            EXPECT_EQ(Language, 0);
+            return;
+          }
+          ++told;
+          EXPECT_EQ(result, 2);
+          ASSERT_EQ(g_shown.size(), 1u);
+          EXPECT_NE(g_shown[0].find(Ini()), std::string::npos) << g_shown[0];
+        },
+        err);
+    EXPECT_GT(told, 0);
+    // The write at the end.
+    told = 0;
+    vxkill::FailAtEachRead(
+        [&] {
+          put();
+          g_shown.clear();
+          ClearErrorStack();
+        },
+        [&] { return WriteMGraphIni(kMGraphIniName, nullptr) ? 0 : 1; },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          EXPECT_EQ(ReadWithConfigParser(Ini())["Other.Key"], "kept");
+          if (result == 0) return;
+          ++told;
+          EXPECT_EQ(Slurp(Ini()), text);
+          ASSERT_EQ(g_shown.size(), 1u);
+          EXPECT_NE(g_shown[0].find(Ini()), std::string::npos) << g_shown[0];
+        },
+        err);
+    EXPECT_GT(told, 0);
+  }
+  // A folder of its name.
+  fs::remove(Ini());
+  fs::create_directory(Ini());
+  g_shown.clear();
+  EXPECT_EQ(ReadMGraphIni(kMGraphIniName, nullptr), 2);
+  EXPECT_FALSE(WriteMGraphIni(kMGraphIniName, nullptr));
+  EXPECT_EQ(g_shown.size(), 2u);
+  EXPECT_TRUE(fs::is_directory(Ini()));
+  fs::remove(Ini());
 }
 
 TEST_F(MGraphMain, VendrixChartsTakeTheFontMGraph2Stored) {

@@ -261,6 +261,60 @@ TEST_F(BarChartCfg, UserDataDirDropsTheFolder) {
   EXPECT_FALSE(P().WriteCFGFile(""));
 }
 
+// A chart's CFG file that is a link to a file not there yet stays a link: the settings go to
+// the file it names. A save the disk refuses is told with the disk's answer and the file named,
+// and the old file keeps what it held.
+TEST_F(BarChartCfg, ALinkStaysALinkAndAFailedSaveIsToldWithTheDisksAnswer) {
+  namespace fs = std::filesystem;
+  static std::vector<std::string> shown;
+  static std::vector<int32_t> answers;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &extra, bool) {
+    shown.push_back(extra);
+    answers.push_back(ErrorSlot(ErrorCursor()).ioResult);
+  };
+  fs::create_directories(dir_.Path("cfgs"));
+  const std::string link = dir_.Path("bars.cfg");
+  fs::create_symlink("cfgs/real.cfg", link);
+  ASSERT_TRUE(P().WriteCFGFile(link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "cfgs/real.cfg");
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir_.Path("cfgs/real.cfg"))));
+  ExpectConfigParserReads(dir_.Path("cfgs/real.cfg"), 10);
+
+  const std::string name = dir_.Path("disk.cfg");
+  const std::string before = "[Block 2]\r\nFormat=4\r\n";
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          WriteAll(name, before);
+          ClearErrorStack();
+          shown.clear();
+          answers.clear();
+        },
+        [&] { return P().WriteCFGFile(name) ? 0 : 1; },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          if (result == 0) {
+            EXPECT_NE(ReadAll(name), before);
+            return;
+          }
+          ++told;
+          EXPECT_EQ(ReadAll(name), before);
+          ASSERT_EQ(shown.size(), 1u);
+          EXPECT_EQ(shown[0], name);
+          // The disk's answer (a full disk, a failing one, a short write) is kept with the cause.
+          EXPECT_TRUE(answers[0] == kOsDiskFull || answers[0] == kOsGeneralFailure || answers[0] == kOsWriteError)
+              << answers[0];
+        },
+        err);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(told, 0);
+  }
+  ErrorDialogHook = nullptr;
+}
+
 TEST(ChartIniFile, SetKeepsOrderAndCase) {
   VxTempDir dir("charts_ini");
   ASSERT_TRUE(dir.Ok());
@@ -274,10 +328,10 @@ TEST(ChartIniFile, SetKeepsOrderAndCase) {
   ini.Set("S", "C", "3");
   ini.Set("T", "b", "4");
   ini.Set("New", "k", "v");
-  ASSERT_TRUE(ini.Save(name));
+  ASSERT_EQ(ini.Save(name), 0);
   EXPECT_EQ(ReadAll(name), "[S]\r\nA=1\r\nC=3\r\n\r\n[T]\r\nb=4\r\n\r\n[New]\r\nk=v\r\n");
   // A file that cannot be replaced leaves no temporary file behind.
-  EXPECT_FALSE(ini.Save(dir.Path("no/such/dir/a.ini")));
+  EXPECT_NE(ini.Save(dir.Path("no/such/dir/a.ini")), 0);
 }
 
 // Each save writes a hidden file of its own process beside MGRAPH.INI: one that a killed
@@ -299,7 +353,7 @@ TEST(ChartIniFile, SavesLeaveNoDeadTemporaryAndAreWholeUnderAKill) {
   ASSERT_TRUE(ini.Load(name));
   ini.Set("Bar", "Lines", "50");
   const std::string after = ini.Text();
-  ASSERT_TRUE(ini.Save(name));
+  ASSERT_EQ(ini.Save(name), 0);
   EXPECT_EQ(ReadAll(name), after);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists(alive));
@@ -315,7 +369,7 @@ TEST(ChartIniFile, SavesLeaveNoDeadTemporaryAndAreWholeUnderAKill) {
   const int points = vxkill::KillAtEachFileChange(
       [&] { WriteAll(name, before); },
       [&] {
-        if (!ini.Save(name)) _exit(4);
+        if (ini.Save(name) != 0) _exit(4);
       },
       [&](int point) {
         SCOPED_TRACE(point);
@@ -328,7 +382,7 @@ TEST(ChartIniFile, SavesLeaveNoDeadTemporaryAndAreWholeUnderAKill) {
         }
         ++killed;
         // The next save takes away what the killed one left.
-        ASSERT_TRUE(ini.Save(name));
+        ASSERT_EQ(ini.Save(name), 0);
         EXPECT_EQ(ReadAll(name), after);
         EXPECT_TRUE(hidden().empty()) << hidden().front();
       });

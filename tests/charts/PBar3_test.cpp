@@ -400,7 +400,7 @@ TEST_F(PercentBarTest, SettingsFileKeepsTheWindowSizeUnderExchangedKeys) {
   // A pie size outside 50..100 is stored as 90; a legend height is held whole.
   ini.Set("Block 3", "PiePercent", "30");
   ini.Set("Block 4", "Legend", "20.4");
-  ASSERT_TRUE(ini.Save(dir_.Path("PBAR.CFG")));
+  ASSERT_EQ(ini.Save(dir_.Path("PBAR.CFG")), 0);
   PercentBarParams().ReadCFGFile(name);
   ClearErrorStack();
   EXPECT_EQ(PercentBar.piePercent, 90);

@@ -324,8 +324,10 @@ TEST_F(PointDiagramCfg, FailingWriteAnswersFalseWithAnId) {
   WriteAll(dir_.Path("plain"), "x");
   UserDataDir = dir_.Path("plain");
   EXPECT_FALSE(P().WriteCFGFile("X.CFG"));
-  ASSERT_FALSE(shownIds.empty());
-  EXPECT_EQ(shownIds[0], 76100201);
+  // The save's own error first (the file named, the disk's answer kept), then the chart's place.
+  ASSERT_EQ(shownIds.size(), 2u);
+  EXPECT_EQ(shownIds[0], 2180200);
+  EXPECT_EQ(shownIds[1], 76100201);
   EXPECT_FALSE(P().WriteCFGFile(""));  // no name: nothing written
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "support/hserr2.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "textout/WDM20W2.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -282,6 +284,71 @@ TEST_F(HAMain2Test, SettingsFoundOnlyAsTheirBackupAreRead) {
     EXPECT_NE(Slurp(UserData() / "Vendrix26.dat").find("109\t" + mine.string() + "/"), std::string::npos);
     EXPECT_NE(Slurp(UserData() / c.file).find("109\t" + mine.string() + "/"), std::string::npos);
   }
+}
+
+// Settings or a registry that are there and cannot be read (a failing disk at any read of the
+// start, a folder of the name): the program starts with the defaults and says so, naming the
+// file (in a box, or on stderr with no window library), and the exit leaves the file as it is.
+TEST_F(HAMain2Test, UnreadableSettingsAreTold) {
+  static std::vector<std::string> shown;
+  const std::string settings = (UserData() / "Vendrix26.dat").string(),
+                    registry = (UserData() / kRegistryFileName).string();
+  const std::string settingsText = "12\t13\r\n", registryText = "VENDRIX.TEST.VALUE\t1\t42\r\n";
+  const auto put = [&] {
+    fs::remove_all(UserData());
+    fs::create_directories(UserData());
+    Spit(settings, settingsText);
+    Spit(registry, registryText);
+    shown.clear();
+  };
+  ErrorDialogHook = [](void *, const std::string &, const std::string &extra, bool) { shown.push_back(extra); };
+  int settingsTold = 0, registryTold = 0;
+  const int points = vxkill::FailAtEachRead(
+      put, [&] { return static_cast<int32_t>(StartSystem(Env())); },
+      [&](int point, int32_t started) {
+        SCOPED_TRACE(point);
+        const bool settingsRead = Setting(12) == "13";
+        int32_t v = 0;
+        const bool registryRead = GetRegistryInt("VENDRIX.TEST.VALUE", v) && v == 42;
+        const bool told1 = std::count(shown.begin(), shown.end(), settings) > 0;
+        const bool told2 = std::count(shown.begin(), shown.end(), registry) > 0;
+        // Read, or told (a read failing after the line was taken is told too).
+        if (started == 0) {
+          EXPECT_TRUE(settingsRead || told1);
+          EXPECT_TRUE(registryRead || told2);
+          PutRegistryInt("VENDRIX.TEST.OTHER", 1);
+        }
+        settingsTold += told1;
+        registryTold += told2;
+        StopSystem();
+        // What was not read whole is not written over.
+        if (told1) EXPECT_EQ(Slurp(settings), settingsText);
+        if (told2) EXPECT_EQ(Slurp(registry), registryText);
+      },
+      EIO, 2000);
+  EXPECT_GT(points, 2);
+  EXPECT_GT(settingsTold, 0);
+  EXPECT_GT(registryTold, 0);
+
+  // A registry that is a folder of its name, with no window library: on stderr.
+  ErrorDialogHook = nullptr;
+  put();
+  fs::remove(registry);
+  fs::create_directories(fs::path(registry));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(StartSystem(Env()), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(registry), std::string::npos) << err;
+  EXPECT_NE(err.find(MsgText(930)), std::string::npos) << err;
+  StopSystem();
+  EXPECT_TRUE(fs::is_directory(registry));
+  fs::remove(registry);
+  // Readable again, both are read, and the exit writes them.
+  put();
+  ASSERT_EQ(StartSystem(Env()), 0);
+  EXPECT_EQ(Setting(12), "13");
+  StopSystem();
+  EXPECT_TRUE(fs::exists(UserData() / "Vendrix26.BAK"));
 }
 
 TEST_F(HAMain2Test, ARefusedLineOfTheOldFileIsStartError32) {

@@ -55,6 +55,34 @@ TEST_F(ErrorHeadlineCommandTest, PackOfATableWithoutRecordsSaysSo) {
   }
 }
 
+// A copy into a folder that is not there says the folder is missing, and names it: not that a
+// file cannot be renamed or made. Nothing is left anywhere.
+TEST_F(ErrorHeadlineCommandTest, ACopyIntoAMissingFolderSaysTheFolderIsMissing) {
+  static std::vector<std::string> extras;
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &extra, bool) {
+    Headlines().push_back(message);
+    extras.push_back(extra);
+  };
+  MakePeople();
+  tabletest::WriteBytes(dir_ / "FILE", {'x'});
+  const char *want[] = {"Ordner nicht gefunden", "Folder not found", "Carpeta no encontrada"};
+  const std::string lines[] = {"COPY TO NOWHERE/OUT", "COPY STRUCTURE TO NOWHERE/OUT", "COPY TO NO/WHERE/OUT",
+                               "COPY TO FILE/OUT"};
+  for (uint8_t language : {0, 1, 2}) {
+    UseLanguage(language);
+    ASSERT_EQ(Run("USE PEOPLE"), 0);
+    for (const std::string &line : lines) {
+      SCOPED_TRACE(line);
+      extras.clear();
+      EXPECT_EQ(FailureShown(line), want[language]);
+      ASSERT_EQ(extras.size(), 1u);
+      const std::string folder = line.substr(line.find(" TO ") + 4, line.rfind('/') - line.find(" TO ") - 4);
+      EXPECT_EQ(extras[0], folder + "/");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    }
+  }
+}
+
 TEST_F(ErrorHeadlineCommandTest, IndexOfAnotherTableIsNamedAsSuch) {
   MakePeople();
   MakePeople("GUESTS.DBF");

@@ -4,6 +4,9 @@
 #include "engine/HDStruct.h"
 #include "tests/commands/HDCom_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
+#include "platform/os/oschange.h"
+
+#include <unistd.h>
 
 namespace comtest {
 namespace {
@@ -86,6 +89,98 @@ TEST_F(BulkCommandTest, StructureCaptionsNameTheTableAsOnDisk) {
   EXPECT_TRUE(fs::exists(titles[0])) << titles[0];
   EXPECT_EQ(titles[1], "Find.Dbf");
   EXPECT_TRUE(fs::exists(folder / titles[1]));
+}
+
+// A file no change may reach: immutable for root (chattr +i stops even the writes of a
+// descriptor opened before), undone when it goes.
+struct Immutable {
+  std::string path;
+  bool on = false;
+  explicit Immutable(std::string p) : path(std::move(p)) {
+    std::string out;
+    on = tabletest::RunProgram({"chattr", "+i", path}, out) == 0;
+  }
+  void Off() {
+    std::string out;
+    if (on) tabletest::RunProgram({"chattr", "-i", path}, out);
+    on = false;
+  }
+  ~Immutable() { Off(); }
+};
+
+// Records deleted just now are marked in the table's cache only. A job that closes the table to
+// work on its file (PACK, MODIFY STRUCTURE, another table opened in its area) and cannot write
+// them keeps them: the job fails with the table open, and a later CLOSE writes the marks, or
+// tells that it could not. Never a DELETE undone without a word.
+TEST_F(BulkCommandTest, AJobThatCannotWriteTheCachedMarksKeepsThem) {
+  std::vector<RawField> f = {{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}};
+  std::vector<std::string> recs;
+  std::string marks;
+  for (int i = 1; i <= 40; ++i) {
+    recs.push_back(Rec(f, {"P" + std::to_string(i), std::to_string(i)}));
+    marks += i > 30 ? '*' : ' ';
+  }
+  const std::vector<uint8_t> table = tabletest::BuildDbf(f, recs);
+  const std::string file = (dir_ / "MANY.DBF").string();
+  const auto marksOnDisk = [&] {
+    std::string out;
+    if (!tabletest::RunDbfread("t = dbfread.DBF(sys.argv[1])\n"
+                               "print(''.join('*' if r in t.deleted else ' ' for r in "
+                               "sorted(list(t.records) + list(t.deleted), key=lambda r: r['AGE'])))",
+                               file, out))
+      return std::string("no dbfread");
+    return out.substr(0, out.find('\n'));
+  };
+  struct Case {
+    const char *job;
+    bool immutable;  // else the job's first file change fails with EIO
+    bool lockedAtClose;
+  };
+  const Case cases[] = {
+      {"PACK", false, false},  {"PACK", true, false},  {"PACK", true, true},
+      {"MODIFY STRUCTURE", false, false}, {"MODIFY STRUCTURE", true, false},
+      {"USE OTHER", false, false}, {"USE OTHER", true, true},
+  };
+  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+    text = "NAME,C,10\r\nAGE,N,3,0\r\n";
+    changed = true;
+    return true;
+  };
+  const bool root = geteuid() == 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.job) + (c.immutable ? ", the table immutable" : ", EIO at the first change") +
+                 (c.lockedAtClose ? ", still at CLOSE" : ""));
+    if (c.immutable && !root) continue;
+    for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    tabletest::WriteBytes(dir_ / "MANY.DBF", table);
+    tabletest::WriteBytes(dir_ / "OTHER.DBF", table);
+    ClearErrorStack();
+    RunAll({"USE MANY", "DELETE FOR AGE > 30"});
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->cacheSize, 0);
+    ASSERT_EQ(marksOnDisk(), std::string(40, ' ')) << "the marks are in the cache only";
+    {
+      Immutable lock(c.immutable ? file : std::string("/nonexistent"));
+      if (c.immutable) ASSERT_TRUE(lock.on);
+      else OsFailAtChange(1, EIO);
+      EXPECT_NE(Run(c.job), 0);
+      OsFailAtChange(0, 0);
+      EXPECT_TRUE(ErrorPending());
+      ClearErrorStack();
+      ASSERT_NE(area, nullptr);
+      EXPECT_TRUE(area->HasTableFile());
+      if (!c.lockedAtClose) lock.Off();
+      const int32_t closed = Run("CLOSE");
+      if (c.lockedAtClose) {
+        // Not written: the close says so.
+        EXPECT_NE(closed, 0);
+        EXPECT_EQ(marksOnDisk(), std::string(40, ' '));
+        continue;
+      }
+      EXPECT_EQ(closed, 0);
+    }
+    EXPECT_EQ(marksOnDisk(), marks);
+  }
 }
 
 TEST_F(BulkCommandTest, DemonstrationTablesThroughDeletePackCopyAndModify) {

@@ -3,6 +3,11 @@
 #include "engine/HDSym.h"
 #include "support/HSbytes.h"
 
+#include <functional>
+
+#include "platform/os/oschange.h"
+#include "platform/os/osnames.h"
+
 using namespace tabletest;
 
 namespace {
@@ -580,6 +585,63 @@ TEST_F(WorkAreaSymbolTest, GlobalSymbolsOfTheSymbolTableBlockFieldNames) {
   ASSERT_EQ(AllocWorkArea(other, 0), 0);
   ASSERT_EQ(DefineSymbol(other, "NAME", "N", 0, WorkAreaNumber(other)), 0);
   EXPECT_EQ(OpenTable("S", a, false, false, nullptr, 0, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A change of a table's files that a cut run left marked ready is finished as the table opens.
+// A file of the set that cannot go in is named, with the disk's answer, not the table: the table
+// may well be in already, and the file that refused is the one to look at.
+TEST_F(WorkAreaTest, AReadySetThatCannotGoInNamesTheFileThatRefused) {
+  struct Case {
+    const char *what;
+    std::function<void()> block, unblock;  // the old form made to refuse the new one
+    int32_t io;
+  };
+  const fs::path frm = dir_ / "SPECIES.FRM";
+  std::string out;
+  const Case cases[] = {
+      {"a folder in the form's place", [&] { fs::remove(frm); fs::create_directory(frm); },
+       [&] { fs::remove(frm); }, kOsAccessDenied},
+      {"the form immutable", [&] { RunProgram({"chattr", "+i", frm.string()}, out); },
+       [&] { RunProgram({"chattr", "-i", frm.string()}, out); }, kOsAccessDenied},
+      {"the disk fails at the form's move", [] { OsFailAtChange(2, EIO); }, [] { OsFailAtChange(0, 0); },
+       kOsGeneralFailure},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "the form immutable" && geteuid() != 0) continue;
+    for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    WorkArea *made = MakeTable("SPECIES.DBF", {{"NAME", ftChar, 8, 0}});
+    ASSERT_EQ(CloseWorkArea(made, true), 0);
+    const auto table = ReadBytes(dir_ / "SPECIES.DBF");
+    WriteBytes(frm, {'o', 'l', 'd'});
+    fs::create_directory(dir_ / ".~SPECIES.set");
+    WriteBytes(dir_ / ".~SPECIES.set" / "SPECIES.DBF", table);
+    WriteBytes(dir_ / ".~SPECIES.set" / "SPECIES.FRM", {'n', 'e', 'w'});
+    ClearErrorStack();
+    c.block();
+    WorkArea *a = nullptr;
+    const int32_t r = OpenTable("SPECIES", a, false, true, nullptr, 0, 2);
+    const int32_t io = LastIOResult;
+    c.unblock();
+    EXPECT_EQ(r, 24053202);
+    EXPECT_EQ(ErrorCauseId(), 24053202);
+    const ErrorEntry &cause = ErrorSlot(1);
+    EXPECT_EQ(UpperCopy(fs::path(cause.extra).filename().string()), "SPECIES.FRM") << cause.extra;
+    EXPECT_EQ(fs::path(cause.extra).parent_path(), dir_) << cause.extra;
+    EXPECT_EQ(cause.ioResult, c.io) << io;
+    // The form waits in the ready folder; the next open puts it in.
+    EXPECT_TRUE(fs::exists(dir_ / ".~SPECIES.set" / "SPECIES.FRM"));
+    ClearErrorStack();
+    if (fs::is_directory(frm)) fs::remove(frm);
+    ASSERT_EQ(OpenTable("SPECIES", a, false, true, nullptr, 0, 2), 0);
+    EXPECT_EQ(ReadBytes(frm), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_FALSE(fs::exists(dir_ / ".~SPECIES.set"));
+    CloseWorkArea(a, false);
+  }
 }
 
 }  // namespace

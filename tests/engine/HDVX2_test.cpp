@@ -479,7 +479,7 @@ TEST_F(DefinitionTest, AMemoFileThatFailsToOpenIsNeverMadeAnew) {
               EXPECT_TRUE(memo == "MA.DBT" || memo == "M") << memo;
             } else {
               // The table's own look or the memo file's: told, whichever failed.
-              EXPECT_TRUE(r == 24051600 || r == 24053200 || r == 24050300 || r == 24050700) << StackDump();
+              EXPECT_TRUE(r == 24051600 || r == 24053202 || r == 24050300 || r == 24050700) << StackDump();
             }
           },
           err, 500);

@@ -382,3 +382,90 @@ TEST_F(MapConfig, AWriteThatFailsIsToldAndKeepsTheOldFile) {
   }
 }
 }  // namespace
+
+namespace {
+// A configuration or an old INI file that is there and cannot be read (no rights, a failing disk,
+// a folder of its name) is no missing one: it is told, naming the file, no setting is reset, and
+// the save at the end leaves the file as it is. Only a missing file gives the defaults.
+TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
+  const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
+  const std::string userText = "9\t44\r\n";
+  for (const bool user : {true, false}) {
+    const std::string file = user ? Cfg() : ini;
+    const auto put = [&] {
+      fs::remove_all(Cfg());
+      fs::remove_all(ini);
+      if (user) WriteAll(Cfg(), userText);
+      else WriteIni(ini, "{'Display': {'PlusEnlarge': '30'}}");
+    };
+    // What a start told, and what the end of the program then did: false when nothing was told.
+    const auto check = [&](bool expectTold) {
+      if (Shown().empty()) {
+        EXPECT_FALSE(expectTold);
+        EXPECT_EQ(MapCtx.PlusEnlarge, user ? 44 : 30);
+        return;
+      }
+      ASSERT_EQ(Shown().size(), 1u);
+      EXPECT_EQ(Shown()[0], file);
+      ASSERT_FALSE(ShownIds()[0].empty());
+      const int32_t id = ShownIds()[0][0];
+      EXPECT_TRUE(id == 62040103 || id == 62040203 || id == 62050103) << id;
+      // No default took the place of what the start had.
+      EXPECT_EQ(MapCtx.TopographyQuality, 5);
+      EXPECT_FALSE(ErrorPending());
+      // The end of the program: nothing is written over the file, nor in its stead.
+      EXPECT_EQ(ReadWriteMapConfig(1), 6);
+      EXPECT_FALSE(ErrorPending());
+    };
+    const auto start = [&] {
+      ResetMapContext();
+      MapCtx.TopographyQuality = 5;
+      Shown().clear();
+      ShownIds().clear();
+      ClearErrorStack();
+      ReadStartConfig(nullptr);
+      return 0;
+    };
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(user ? "MrvMap.cfg, " : "MRVMAP.INI, ") + strerror(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachRead(put, start,
+                                                [&](int point, int32_t) {
+                                                  SCOPED_TRACE(point);
+                                                  told += !Shown().empty();
+                                                  check(false);
+                                                  if (user) EXPECT_EQ(ReadAll(Cfg()), userText);
+                                                  else if (!Shown().empty()) EXPECT_FALSE(fs::exists(Cfg()));
+                                                },
+                                                err, 200);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 0);
+    }
+    // A folder of its name.
+    SCOPED_TRACE(user ? "MrvMap.cfg a folder" : "MRVMAP.INI a folder");
+    put();
+    fs::remove(file);
+    fs::create_directory(file);
+    start();
+    check(true);
+    fs::remove(file);
+  }
+  // An old INI that cannot be read, imported by hand: told, no setting reset.
+  WriteIni(ini, "{'Display': {'PlusEnlarge': '30'}}");
+  MapCtx.TopographyQuality = 5;
+  Shown().clear();
+  bool found = false, refused = false, unreadable = false;
+  OsFailAtRead(1, EACCES);
+  EXPECT_FALSE(ImportMapIni("MRVMAP.INI", nullptr, &found, &refused, &unreadable));
+  OsFailAtRead(0, 0);
+  EXPECT_TRUE(found && refused && unreadable);
+  EXPECT_EQ(MapCtx.TopographyQuality, 5);
+  EXPECT_EQ(Shown(), std::vector<std::string>{ini});
+  // Readable again, the next start reads the configuration and the end writes it.
+  fs::remove(ini);
+  WriteAll(Cfg(), userText);
+  ReadStartConfig(nullptr);
+  EXPECT_EQ(MapCtx.PlusEnlarge, 44);
+  EXPECT_EQ(ReadWriteMapConfig(1), 0);
+}
+}  // namespace
