@@ -470,7 +470,9 @@ TEST_F(WorkAreaTest, NormalizeTableNames) {
       {"c:name", "C:\\NAME.DBF"},
       {"c:\\data.d\\x", "C:\\DATA.D\\X.DBF"},
       {"/abs/dir.x/t.dbf", "/ABS/DIR.X/T.DBF"},
-      {"k\x84se", cwd + "/K\x8eSE.DBF"},
+      // names are in the code page of names: its letters upper-cased, its quote mark no letter
+      {"k\xe4se", cwd + "/K\xc4SE.DBF"},
+      {"k\x84se", cwd + "/K\x84SE.DBF"},
   };
   for (auto &c : cases) {
     std::string n = c.in;
