@@ -69,6 +69,7 @@
 #include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPReorg2.h"
 #include "taxonomy/win/HPSearch3.h"
+#include "tests/support/win/win_alt_letters.h"
 #include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
@@ -803,39 +804,8 @@ TEST_F(MainScreenTest, StructureToolsOpenFromTheLauncherWhenNoBaseIsOpen) {
 
 // ---- Alt letters
 
-// The letter after a single '&' of a caption (upper case), or none.
-QChar AltLetter(const QString &text) {
-  for (int i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != QLatin1Char('&')) continue;
-    if (text[i + 1] == QLatin1Char('&')) {
-      ++i;
-      continue;
-    }
-    return text[i + 1].toUpper();
-  }
-  return {};
-}
-
-// The Alt letters of what a person sees in the window: letter -> the controls (or tabs and
-// menus) that carry it.
-std::map<QChar, QStringList> AltLetters(QWidget *top) {
-  std::map<QChar, QStringList> letters;
-  const auto note = [&](const QString &text, const QString &who) {
-    const QChar k = AltLetter(text);
-    if (!k.isNull()) letters[k].append(who + " \"" + text + "\"");
-  };
-  for (QWidget *c : top->findChildren<QWidget *>()) {
-    if (c->window() != top || !c->isVisible()) continue;
-    if (auto *b = qobject_cast<QAbstractButton *>(c)) note(b->text(), c->objectName());
-    else if (auto *l = qobject_cast<QLabel *>(c); l && l->buddy()) note(l->text(), c->objectName());
-    else if (auto *g = qobject_cast<QGroupBox *>(c)) note(g->title(), c->objectName());
-    else if (auto *t = qobject_cast<QTabBar *>(c))
-      for (int i = 0; i < t->count(); ++i) note(t->tabText(i), "tab " + QString::number(i));
-    else if (auto *m = qobject_cast<QMenuBar *>(c))
-      for (QAction *a : m->actions()) note(a->text(), "menu");
-  }
-  return letters;
-}
+using wintest::AltLetter;
+using wintest::AltLetters;
 
 // Takes the shortcut events of one control: whether Alt and its letter reached it alone (a
 // button takes such an event as its click, one shared with another control only as focus).
