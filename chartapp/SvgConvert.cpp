@@ -479,6 +479,38 @@ size_t FindOutsideQuotes(const std::string &text, char c, size_t at) {
   return std::string::npos;
 }
 
+// Where the quoted string that opens at text[at] ends: its closing quote, the end of its line,
+// or the last character.
+size_t QuotedEnd(const std::string &text, size_t at) {
+  size_t j = at + 1;
+  while (j < text.size() && text[j] != text[at] && text[j] != '\n') j += text[j] == '\\' ? 2 : 1;
+  return std::min(j, text.size() - 1);
+}
+
+// CSS text without its comments; a "/*" inside a quoted string opens none ("a/*b" is a
+// name), and a quote inside a comment opens no string.
+std::string WithoutComments(const std::string &css) {
+  std::string text;
+  text.reserve(css.size());
+  for (size_t i = 0; i < css.size(); ++i) {
+    const char c = css[i];
+    if (c == '"' || c == '\'') {
+      const size_t j = QuotedEnd(css, i);  // the string as written
+      text.append(css, i, j - i + 1);
+      i = j;
+      continue;
+    }
+    if (css.compare(i, 2, "/*") == 0) {
+      const size_t close = css.find("*/", i + 2);
+      if (close == std::string::npos) break;  // an open comment runs to the end
+      i = close + 1;
+      continue;
+    }
+    text += c;
+  }
+  return text;
+}
+
 // Attributes of a tag's text after its name: pairs of name (as read) and raw value.
 std::vector<std::pair<std::string, std::string>> Attributes(const std::string &text) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -1019,17 +1051,7 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
 }
 
 void SvgTagWatch::StyleSheet(const std::string &css) {
-  std::string text;
-  // Comments out.
-  for (size_t i = 0; i < css.size(); ++i) {
-    if (css.compare(i, 2, "/*") == 0) {
-      const size_t end = css.find("*/", i + 2);
-      if (end == std::string::npos) break;
-      i = end + 1;
-      continue;
-    }
-    text += css[i];
-  }
+  const std::string text = WithoutComments(css);
   size_t at = 0;
   for (;;) {
     const size_t open = FindOutsideQuotes(text, '{', at);
@@ -1051,7 +1073,10 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
       // A block of rules for a medium or a condition (@media, @supports): not read, and the
       // rules after it are read on.
       size_t end = open + 1;
-      for (int depth = 1; end < text.size() && depth > 0; ++end) depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+      for (int depth = 1; end < text.size() && depth > 0; ++end) {
+        if (text[end] == '"' || text[end] == '\'') end = QuotedEnd(text, end);  // "}" in a string ends nothing
+        else depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+      }
       Count("style rule " + Cut(selectors.substr(p, selectors.find_first_of(" \t\r\n", p) - p), 30));
       at = end;
       continue;
@@ -1636,7 +1661,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   // important (the style's over the rules'): the later wins.
   Decls decls, styled, weighty;
   for (const auto &[name, value] : attrs) {
-    if (name == "style") Declarations(value, styled, weighty);
+    if (name == "style") Declarations(WithoutComments(value), styled, weighty);
     else decls.emplace_back(name, value);
   }
   std::string classes;

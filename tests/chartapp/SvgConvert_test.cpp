@@ -1467,6 +1467,16 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        head + "<style>.a{font-family:\"x}y\"} .b{fill:#00ff00} .c{font-family:'p;q';fill:blue}</style>\n" + rect +
            "class=\"b\"/>\n" + rect2 + "class=\"c\"/>\n</svg>\n",
        {{100, 80, ""}, {300, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}, {290, 70, 310, 90, 0xFF0000}}, "", {}},
+      {"a comment opens inside no quoted value, and a style's comment hides its semicolon",
+       head + "<style>.q{font-family:\"a/*b\"} rect.c{fill:blue} /* \"*/</style>\n" + rect + "class=\"c\"/>\n" +
+           rect2 + "style=\"fill:#00ff00 /* ; */\"/>\n<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" "
+           "style=\"/*fill:blue;*/fill:red\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
+       {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0x00FF00}, {90, 270, 110, 290, 0x0000FF}}, "", {}},
+      {"a brace inside a quoted value of a block for a medium ends no block",
+       head + "<style>@media print { .a { font-family: \"x}\" } } rect { fill: #00ff00 }</style>\n" + rect +
+           "/>\n</svg>\n",
+       {{100, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "style rule @media 1", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
