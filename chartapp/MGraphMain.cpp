@@ -124,17 +124,28 @@ std::string MGraphIniPath(std::string_view name) {
   return UserDataDir + "/" + FileNamePart(name);
 }
 
+namespace {
+// The file was there at the start and could not be read: the values MGraph2 holds are not the
+// person's, and the end does not write them over it even when the disk answers again by then.
+bool iniUnread = false;
+}  // namespace
+
 int ReadMGraphIni(std::string_view name, void *owner) {
   std::string found = MGraphIniPath(name);
+  iniUnread = false;
   if (!FileFound(found, true, true)) {
     if (NotThereResult(LastIOResult)) return 1;
     // There and not readable: told, as no missing file is.
+    iniUnread = true;
     PushErr(Id(3, 1) + 2, 0, MGraphIniPath(name));
     return TellSaveError(owner) > 0 ? 2 : 0;
   }
   ChartIni ini;
   int32_t err = 0;
-  if (!ini.Load(found)) err = PushErr(Id(3, 1) + 2, 0, found);
+  if (!ini.Load(found)) {
+    iniUnread = true;
+    err = PushErr(Id(3, 1) + 2, 0, found);
+  }
   for (int i = 0; i < kMGraphParamCount && err == 0; ++i)
     err = MGraphSetParam(i, ini.Get(kRows[i].section, kRows[i].key, "default"));
   return ShowError(owner, true, false) > 0 ? 2 : 0;
@@ -149,6 +160,7 @@ bool WriteMGraphIni(std::string_view name, void *owner) {
   // Keys of others stay: a file there that cannot be read is not written over with this
   // program's keys alone.
   if (!ini.Load(path)) err = PushErr(Id(4, 2) + 2, 0, path);
+  else if (iniUnread) return false;  // told at the start
   for (int i = 0; i < kMGraphParamCount && err == 0; ++i) {
     std::string text;
     err = MGraphGetParam(i, text);

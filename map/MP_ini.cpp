@@ -389,8 +389,14 @@ void ReadStartConfig(void *window) {
     ImportMapIni(ini, window, &found, &refused, &unreadable);
     // The user's settings are in the file not read: no configuration of defaults takes its place.
     configUnread = unreadable;
-    // Only an import that took the file deletes it: nothing the user wrote is lost.
-    if (found && !refused && CopyOrDeleteFiles(ini, "", "", 0) != 0) ShowError(window, true, false);
+    // Only an import that took the file deletes it, and only once the configuration holds what
+    // it took: a configuration the disk refuses (now or at the close) must not lose the settings.
+    if (!found || refused) return;
+    if (WriteMapConfig() != 0) {
+      TellSaveError(window);
+      return;
+    }
+    if (CopyOrDeleteFiles(ini, "", "", 0) != 0) ShowError(window, true, false);
     return;
   }
   ReadWriteMapConfig(0);

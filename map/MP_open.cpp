@@ -209,7 +209,15 @@ bool ReadObjectTypes(void *owner, const std::string &fileName) {
       ApplyMptLine(l);
       any = true;
     }
+    // A read that failed is no end of the file: the types before it are not the table, and
+    // the close would write them back over it.
+    const int32_t readError = f.readError;
     CloseFileQuiet(f);
+    if (err == 0 && readError != 0) {
+      LastIOResult = readError;
+      // error ids: 61012301
+      err = PushErr(61012301, 0, path);
+    }
     if (err == 0 && !any) err = PushErr(61012101, 0, path);
   }
   MapCtx.ObjectTypesLoaded = err == 0;

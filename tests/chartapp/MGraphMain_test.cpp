@@ -255,6 +255,43 @@ TEST_F(MGraphMain, AnIniThatCannotBeReadIsToldAndNotWrittenOver) {
   fs::remove(Ini());
 }
 
+// The disk answers again by the end (a network folder back, the rights given back): what the
+// start could not read still holds the person's settings, which MGraph2 never had.
+TEST_F(MGraphMain, AnIniUnreadAtTheStartIsNotWrittenOverWhenTheEndCanReadIt) {
+  const std::string text = "[ID]\r\nUnit-ID=75\r\n[Other]\r\nKey=kept\r\n[Main]\r\nLanguage=0\r\n";
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    vxkill::FailAtEachRead(
+        [&] {
+          std::ofstream(Ini(), std::ios::binary) << text;
+          g_shown.clear();
+          ClearErrorStack();
+          MGraphStartValues();
+          Language = 1;
+        },
+        [&] { return static_cast<int32_t>(ReadMGraphIni(kMGraphIniName, nullptr)); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          if (result == 0) return;
+          ++told;
+          g_shown.clear();
+          WriteMGraphIni(kMGraphIniName, nullptr);
+          EXPECT_EQ(Slurp(Ini()), text);
+          EXPECT_EQ(ReadWithConfigParser(Ini())["Main.Language"], "0");
+        },
+        err);
+    EXPECT_GT(told, 0);
+  }
+  // A later start that reads it writes it at its end again.
+  std::ofstream(Ini(), std::ios::binary) << text;
+  ASSERT_EQ(ReadMGraphIni(kMGraphIniName, nullptr), 0);
+  Language = 1;
+  EXPECT_TRUE(WriteMGraphIni(kMGraphIniName, nullptr));
+  EXPECT_EQ(ReadWithConfigParser(Ini())["Main.Language"], "1");
+  EXPECT_EQ(ReadWithConfigParser(Ini())["Other.Key"], "kept");
+}
+
 TEST_F(MGraphMain, VendrixChartsTakeTheFontMGraph2Stored) {
   PageSettings.globalFontName = "Courier New";
   PageSettings.globalFontSize = 12;

@@ -109,8 +109,8 @@ struct Immutable {
 };
 
 // Records deleted just now are marked in the table's cache only. A job that closes the table to
-// work on its file (PACK, MODIFY STRUCTURE, another table opened in its area) and cannot write
-// them keeps them: the job fails with the table open, and a later CLOSE writes the marks, or
+// work on its file (PACK, MODIFY STRUCTURE, another table opened in its area, APPEND) and cannot
+// write them keeps them: the job fails with the table open, and a later CLOSE writes the marks, or
 // tells that it could not. Never a DELETE undone without a word.
 TEST_F(BulkCommandTest, AJobThatCannotWriteTheCachedMarksKeepsThem) {
   std::vector<RawField> f = {{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}};
@@ -140,6 +140,8 @@ TEST_F(BulkCommandTest, AJobThatCannotWriteTheCachedMarksKeepsThem) {
       {"PACK", false, false},  {"PACK", true, false},  {"PACK", true, true},
       {"MODIFY STRUCTURE", false, false}, {"MODIFY STRUCTURE", true, false},
       {"USE OTHER", false, false}, {"USE OTHER", true, true},
+      {"APPEND RECORDS FROM OTHER", false, false}, {"APPEND RECORDS FROM OTHER", true, false},
+      {"APPEND SDF FROM MORE.SDF", false, false}, {"APPEND SDF FROM MORE.SDF", true, true},
   };
   FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
     text = "NAME,C,10\r\nAGE,N,3,0\r\n";
@@ -154,6 +156,7 @@ TEST_F(BulkCommandTest, AJobThatCannotWriteTheCachedMarksKeepsThem) {
     for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     tabletest::WriteBytes(dir_ / "MANY.DBF", table);
     tabletest::WriteBytes(dir_ / "OTHER.DBF", table);
+    std::ofstream(dir_ / "MORE.SDF", std::ios::binary) << "Q1       41\r\nQ2       42\r\n";
     ClearErrorStack();
     RunAll({"USE MANY", "DELETE FOR AGE > 30"});
     ASSERT_NE(area, nullptr);

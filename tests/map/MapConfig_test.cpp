@@ -284,6 +284,7 @@ TEST_F(MapConfig, IniImportCases) {
     SCOPED_TRACE(c.name);
     ResetMapContext();
     Shown().clear();
+    fs::remove(Cfg());  // the start before wrote what it took
     const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
     WriteIni(ini, c.dict);
     bool found = false, refused = true;
@@ -296,6 +297,8 @@ TEST_F(MapConfig, IniImportCases) {
     ReadStartConfig(nullptr);
     c.check();
     EXPECT_EQ(fs::exists(ini), !c.deleted);
+    // What the deleted file held is in the configuration already.
+    EXPECT_EQ(fs::exists(Cfg()), c.deleted);
     fs::remove(ini);
     EXPECT_FALSE(ErrorPending());
   }
@@ -384,6 +387,43 @@ TEST_F(MapConfig, AWriteThatFailsIsToldAndKeepsTheOldFile) {
 }  // namespace
 
 namespace {
+// The old INI imported at a start goes only once its settings are in the configuration: a run
+// whose configuration does not reach the disk (full or failing at any change, at the start or
+// at the close) leaves them in one file or the other for the next start.
+TEST_F(MapConfig, AnImportedIniGoesOnlyOnceTheConfigurationHoldsIt) {
+  const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int failed = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove(Cfg());
+          WriteIni(ini, "{'Display': {'PlusEnlarge': '30'}, 'FILELIST': {'File1': 'A.PTM'}}");
+          ResetMapContext();
+          ClearErrorStack();
+          Shown().clear();
+        },
+        [] {
+          ReadStartConfig(nullptr);
+          return static_cast<int32_t>(ReadWriteMapConfig(1));
+        },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          failed += result != 0 || !fs::exists(Cfg());
+          ClearErrorStack();
+          // The next start finds the settings.
+          ResetMapContext();
+          ReadStartConfig(nullptr);
+          EXPECT_EQ(MapCtx.PlusEnlarge, 30);
+          EXPECT_EQ(MapCtx.FileList[1], "A.PTM");
+          ClearErrorStack();
+        },
+        err, 200);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(failed, 0);
+  }
+}
+
 // A configuration or an old INI file that is there and cannot be read (no rights, a failing disk,
 // a folder of its name) is no missing one: it is told, naming the file, no setting is reset, and
 // the save at the end leaves the file as it is. Only a missing file gives the defaults.

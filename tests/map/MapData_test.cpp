@@ -12,6 +12,8 @@
 #include "map/MapRedraw.h"
 #include "map/map_testutil.h"
 #include "support/HSstr1_test_run.h"
+#include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 using namespace maptest;
@@ -462,6 +464,44 @@ TEST_F(MapData, ShippedPaletteBandsCarryLegendLabels) {
   EXPECT_GT(sea[2], sea[0] + 60);
   EXPECT_GT(low[1], low[0] + 40);
   EXPECT_GE(std::min({top[0], top[1], top[2]}), 245);
+}
+
+// A read that fails part-way is no end of the object-type file: the types before it are not the
+// table, and the close would write them over the file as if they were.
+TEST_F(MapData, AnObjectTypeFileReadOnlyInPartIsNotLoaded) {
+  std::string file;
+  for (int n = 1; n <= 512; ++n)
+    file += std::to_string(n) + ";1;Type" + std::to_string(n) + "#Typ;Line;1;FF;0;0;10;;0;0;;0;0;0;0;1;0;10;\r\n";
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int cut = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          WriteAll(Map("T.MPT"), file);
+          ShownIds().clear();
+          ClearErrorStack();
+        },
+        [] { return ReadObjectTypes(nullptr, "T.MPT") ? 0 : 1; },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          EXPECT_FALSE(ErrorPending());
+          // Loaded (and so written back at the close) only whole.
+          if (MapCtx.ObjectTypesLoaded) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(MapCtx.ObjectTypes[512].EnglishName, "Type512");
+            return;
+          }
+          // A read that fails after the opening is told.
+          if (point > 1) {
+            EXPECT_EQ(result, 1);
+            ASSERT_EQ(ShownIds().size(), 1u);
+            cut += ShownIds()[0].front() == 61012301;
+          }
+        },
+        err);
+    EXPECT_GT(points, 3);
+    EXPECT_GT(cut, 0);  // reads part-way
+  }
 }
 
 }  // namespace
