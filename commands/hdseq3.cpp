@@ -1301,8 +1301,10 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
   // messages: 175
   if (progress) {
     if (s.progressMode == kProgressWithEnd && w.result == 0)
+      // REPLACE's target is the WITH text of the line, in code page 437 as the executor gave it;
+      // the report shows it as the window shows text
       progress->EndCount(EndMessage(s.verb, s.verb == kVerbReplace ? std::string() : s.target), 175, w.selected,
-                         s.target);
+                         s.verb == kVerbReplace ? TranslatedCopy(s.target, kOemToAnsi) : s.target);
     else
       progress->EndCount(0, 0, 0, std::string());
   }

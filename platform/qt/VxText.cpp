@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QValidator>
 #include <QWidget>
+#include <QWindow>
 
 #include "support/HSmes3.h"
 
@@ -156,6 +157,12 @@ void TellNotTaken(QWidget *w, const QStringList &missing) {
   notice->move(at);
   notice->show();
   notice->raise();
+  // Clicks go through to what lies under it (the next field, a button). Asked anew after each
+  // show: under X11 the window takes clicks again once it was shown or resized.
+  if (QWindow *window = notice->windowHandle()) {
+    window->setFlag(Qt::WindowTransparentForInput, false);
+    window->setFlag(Qt::WindowTransparentForInput, true);
+  }
   notice->findChild<QTimer *>(QStringLiteral("hide"))->start(6000);
   QApplication::beep();
 }
@@ -269,6 +276,10 @@ class Win1252Guard : public QObject {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     switch (event->type()) {
+      case QEvent::Hide:
+        // the notice speaks of a field of its window: it goes when the window goes
+        if (notice && watched == notice->parentWidget()) notice->hide();
+        break;
       case QEvent::Polish:
         if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->validator() && !InQtChooser(edit))
           edit->setValidator(new Win1252Validator(edit));

@@ -14,6 +14,7 @@
 
 #include "common/vx_typed_chars.h"
 #include "engine/win/HDMemo.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
 #include "support/win/HWDialog2.h"
 #include "support/win/HWTEdit2.h"
@@ -33,6 +34,18 @@ std::string Hex(const std::string &bytes) {
     out += digits[c & 15];
   }
   return out;
+}
+
+// The text the end box of a record job shows after its message (REPLACE: the value stored).
+std::string g_reported;
+class CapturedCount : public CountWindowLink {
+ public:
+  bool StepCount(int32_t &, int32_t) override { return true; }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &text) override { g_reported = text; }
+};
+std::unique_ptr<CountWindowLink> CaptureCount(WindowHandle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
+                                              const std::string &) {
+  return std::make_unique<CapturedCount>();
 }
 
 class TypedCodePage : public cmdwintest::CommandWindowFixture {
@@ -103,11 +116,16 @@ TEST_F(TypedCodePage, TheCommandLineRunsAndStoresWhatItShows) {
 
       Command("USE LOCALITY");
       vxtyped::HideNotice();
+      g_reported = "(no end box)";
+      StartCountHook_Set(&CaptureCount);
       TypeLine("REPLACE NAME WITH '", r, pasted, "'");
       EXPECT_EQ(window_->ComboBox1->currentText(), "REPLACE NAME WITH '" + shown + "'");
       CheckNotice(r, pasted);
       ASSERT_TRUE(wintest::DriveWindow(window_).Key(Qt::Key_Return));
       ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled(); }));
+      StartCountHook_Set(nullptr);
+      // the end box names the value stored as the line showed it
+      EXPECT_EQ(g_reported, "'" + ToWin1252(shown) + "'");
       Command("USE");
       std::string hex;
       if (!StoredName(hex)) GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";

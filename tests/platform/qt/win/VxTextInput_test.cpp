@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "common/vx_typed_chars.h"
+#include "desktop/drag_on_desktop.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/win/win_drive.h"
@@ -27,6 +30,7 @@ namespace {
 
 using vxtyped::NoticeNames;
 using wintest::DriveWindow;
+using namespace dragtest;
 
 enum class Kind { kLine, kCombo, kPlain, kRich };
 const char *const kKindName[] = {"line edit", "combo box", "plain text edit", "text edit"};
@@ -184,6 +188,77 @@ TEST_F(InputKeepsWin1252, TextsSetByTheProgramAndOwnValidatorsAreLeftAlone) {
   digits.show();
   QApplication::processEvents();
   EXPECT_EQ(digits.validator(), own);
+}
+
+// The notice of a dialog goes with the dialog: it speaks of a field no longer there.
+TEST_F(InputKeepsWin1252, TheNoticeOfADialogGoesWithTheDialog) {
+  QDialog box(window_.get());
+  auto *edit = new QLineEdit(&box);
+  (new QVBoxLayout(&box))->addWidget(edit);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  box.activateWindow();
+  ASSERT_TRUE(DriveWindow::Click(edit));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == edit; }));
+  vxtyped::TypeChars(box.windowHandle(), QString::fromUtf8("aŁ"));
+  ASSERT_TRUE(NoticeNames(QString::fromUtf8("Ł")));
+  QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return !box.isVisible(); }));
+  EXPECT_TRUE(!Win1252Notice() || !Win1252Notice()->isVisible());
+}
+
+// On a real desktop (Xvfb with openbox, the mouse through the X server) the notice lies over
+// what is under the edit, here a button, and a click there reaches the button, also when the
+// notice is shown again, wider, after it was hidden.
+void AClickOnTheNoticeReachesWhatLiesUnderIt() {
+  Language = 1;
+  ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+  QWidget window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *edit = new QLineEdit(&window);
+  auto *button = new QPushButton(QStringLiteral("Under"), &window);
+  button->setMinimumHeight(40);
+  layout->addWidget(edit);
+  layout->addWidget(button);
+  layout->addStretch();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  window.resize(420, 200);
+  window.move(200, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::activeWindow() == &window; }, kMs));
+  for (const char *typed : {"\xC5\x81", "\xC5\x81\xC5\xBA\xE4\xB8\xAD\xF0\x9F\x98\x80"}) {
+    SCOPED_TRACE(typed);
+    vxtyped::HideNotice();
+    edit->setFocus();
+    vxtyped::TypeChars(window.windowHandle(), QString::fromUtf8(typed));
+    QWidget *notice = Win1252Notice();
+    ASSERT_TRUE(notice && notice->isVisible());
+    ASSERT_TRUE(wintest::WaitUntil([&] { return notice->windowHandle()->isExposed(); }, kMs));
+    const QPoint at = notice->mapToGlobal(notice->rect().center());
+    ASSERT_TRUE(button->rect().contains(button->mapFromGlobal(at))) << "the notice lies elsewhere";
+    const int before = clicks;
+    Xdo({"mousemove", N(at.x()), N(at.y())});
+    Xdo({"click", "1"});
+    EXPECT_TRUE(wintest::WaitUntil([&] { return clicks == before + 1; }, kMs)) << "the notice took the click";
+    EXPECT_TRUE(edit->text().isEmpty());
+  }
+  ClearMessageTable();
+  Language = 0;
+}
+
+TEST(Win1252NoticeOnDesktop, AClickOnTheNoticeReachesWhatLiesUnderItOnA1600x1200Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1600, 1200, "Win1252NoticeOnDesktop.AClickOnTheNoticeReachesWhatLiesUnderItOnA1600x1200Desktop");
+  AClickOnTheNoticeReachesWhatLiesUnderIt();
+}
+
+TEST(Win1252NoticeOnDesktop, AClickOnTheNoticeReachesWhatLiesUnderItOnA1024x768Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1024, 768, "Win1252NoticeOnDesktop.AClickOnTheNoticeReachesWhatLiesUnderItOnA1024x768Desktop");
+  AClickOnTheNoticeReachesWhatLiesUnderIt();
 }
 
 TEST(Text, MissingFromWin1252NamesEachCharacterOnce) {
