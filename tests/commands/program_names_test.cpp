@@ -312,7 +312,7 @@ TEST_F(ProgramNames, TheCurrentFolderComesAsProgramText) {
 // Expression text is in code page 437 (a typed line is turned into it; program text is in it):
 // an error that quotes it shows it as written, typed or in a program.
 TEST_F(ProgramNames, ExpressionErrorsQuoteTheTextAsWritten) {
-  for (const char *typed : {"? 'K\xF6ln' + 1"}) {
+  for (const char *typed : {"? 'K\xF6ln'+1", "? ('K\xF6ln'+)"}) {
     SCOPED_TRACE(typed);
     ClearErrorStack();
     EXPECT_NE(Run(typed), 0);
