@@ -351,6 +351,10 @@ TEST_F(DefinitionTest, ErrorsQuoteTheLineAsWritten) {
     ClearErrorStack();
     WorkArea *none = nullptr;
     CloseAllWorkAreas(none);
+    for (const char *f : {"SPECIES", "GENERA", "FAMILY"}) {
+      fs::remove(dir_ / (std::string(f) + ".DBF"));
+      fs::remove(dir_ / (std::string(f) + ".VX2"));
+    }
   }
 }
 
