@@ -14,6 +14,7 @@
 #include "commands/HDPrgAsk.h"
 #include "commands/HDPrgOut.h"
 #include "commands/HDSettings.h"
+#include "engine/HDCmd.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
@@ -97,6 +98,12 @@ bool ProgramRun::TextOperandValue(const std::string &operand, std::string &resul
   if (!OperandValue(operand, result)) return false;
   result = TrimmedCopy(result);
   UnquoteStr(result);
+  return true;
+}
+
+bool ProgramRun::FileOperandValue(const std::string &operand, std::string &name) {
+  if (!OperandValue(operand, name)) return false;
+  name = FileNameFromText(name);
   return true;
 }
 
@@ -564,7 +571,7 @@ bool ProgramSystemValue(int32_t number, ExprValue &value) {
       const auto &live = LivePrograms();
       for (auto it = live.rbegin(); it != live.rend(); ++it)
         if ((*it)->run) {
-          value.stringValue = (*it)->programPath.substr(0, 255);
+          value.stringValue = TextFromFileName((*it)->programPath.substr(0, 255));
           break;
         }
       return true;

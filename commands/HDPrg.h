@@ -253,6 +253,9 @@ struct ProgramRun {
   bool OperandValue(const std::string &operand, std::string &result, size_t maxLength = 255);
   // A value operand that becomes visible text: trimmed, one pair of enclosing quotes dropped.
   bool TextOperandValue(const std::string &operand, std::string &result);
+  // A value operand that names a file or folder: program text is in code page 437, names
+  // are taken in Windows-1252.
+  bool FileOperandValue(const std::string &operand, std::string &name);
   // Compiles operand text into the statement's cache B (or A); 0, base + 1 or base + 2.
   int32_t CacheOperandExpr(ProgramStatement &st, int32_t base, std::string_view text, bool cacheA = false);
   uint64_t OperationCount() const { return ops; }

@@ -55,7 +55,7 @@ void DoAlbumCreate(ProgramRun &run, ProgramStatement &st) {
 void DoAlbumAdd(ProgramRun &run, ProgramStatement &st) {
   if (!run.album) return void(run.errorCode = 17401);
   std::string file, caption;
-  if (!run.OperandValue(OperandAt(st, 1), file)) return void(run.errorCode = 17402);
+  if (!run.FileOperandValue(OperandAt(st, 1), file)) return void(run.errorCode = 17402);
   if (!run.TextOperandValue(OperandAt(st, 2), caption)) return void(run.errorCode = 17403);
   ProgramAlbumHooks.add(run.album.get(), TrimmedCopy(file), AnsiText(caption));
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "commands/HDSettings.h"
+#include "engine/HDCmd.h"
 #include "engine/HDSym.h"
 #include "support/HSDsk17.h"
 #include "support/HSfil2.h"
@@ -275,7 +276,7 @@ void DoOptRead(ProgramRun &run, ProgramStatement &st) {
   ProgramDialogState &s = State(run);
   if (!s.options) return void(Fail(run, 15901));
   std::string name;
-  if (!Value(run, st, 1, name, 15902)) return;
+  if (!run.FileOperandValue(OperandAt(st, 1), name)) return void(Fail(run, 15902));
   TextFile f;
   if (OpenTextFile(name, f, false, true, 0) != 0) return void(Fail(run, 15903));
   std::string line;
@@ -303,7 +304,7 @@ void DoOptWrite(ProgramRun &run, ProgramStatement &st) {
   ProgramDialogState &s = State(run);
   if (s.boxCount < 1) return void(Fail(run, 16001));
   std::string name;
-  if (!Value(run, st, 1, name, 16002)) return;
+  if (!run.FileOperandValue(OperandAt(st, 1), name)) return void(Fail(run, 16002));
   std::string text;
   for (int32_t i = 1; i <= s.boxCount && i <= kOptionBoxMax; ++i)
     text += IntStr(i) + "," + IntStr(s.optionResults[static_cast<size_t>(i - 1)]) + "\r\n";
@@ -683,18 +684,18 @@ void DoDsel(ProgramRun &run, ProgramStatement &st) {
   if (name.empty()) return void(Fail(run, 14203));
   std::string start;
   if (!CurrentValue(run, name, start)) return void(Fail(run, 14202));
-  if (start.empty()) start = WorkingDir;
+  start = start.empty() ? WorkingDir : FileNameFromText(start);
   const std::string folder = ProgramDialogHooks_Get().folder(start, OperandAt(st, 2) != "0", Owner(run));
   if (folder.empty()) return void(Fail(run, 99));
-  StoreText(run, name, folder, false, 14204);
+  StoreText(run, name, TextFromFileName(folder), false, 14204);
 }
 
 // FSEL and MFSEL share operands 2 to 5.
 bool FileRequest(ProgramRun &run, ProgramStatement &st, FilePickRequest &req, int32_t base) {
   if (!Value(run, st, 2, req.fileName, base + 7) || !Value(run, st, 3, req.folder, base + 2)) return false;
-  req.fileName = Unquoted(req.fileName);
-  req.folder = Unquoted(req.folder);
-  req.pickFile = OperandAt(st, 4);
+  req.fileName = FileNameFromText(Unquoted(req.fileName));
+  req.folder = FileNameFromText(Unquoted(req.folder));
+  req.pickFile = FileNameFromText(OperandAt(st, 4));
   req.compact = OperandAt(st, 5) == "1";
   req.option = fsoByKind;
   return true;
@@ -710,7 +711,7 @@ void DoFsel(ProgramRun &run, ProgramStatement &st) {
   if (!run.OperandValue(OperandAt(st, 1), name)) return void(Fail(run, 13803));
   name = Unquoted(TrimmedCopy(name));
   if (name.empty()) return void(Fail(run, 13804));
-  StoreText(run, name, picks.front().folder + picks.front().file, false, 13805);
+  StoreText(run, name, TextFromFileName(picks.front().folder + picks.front().file), false, 13805);
 }
 
 void DoMfsel(ProgramRun &run, ProgramStatement &st) {
@@ -743,7 +744,7 @@ void DoMfsel(ProgramRun &run, ProgramStatement &st) {
     }
     ExprValue v;
     v.kind = kExString;
-    v.stringValue = p.folder + p.file;
+    v.stringValue = TextFromFileName(p.folder + p.file);
     SetArrayElement(arrayNumber, i, v);
   }
   // The elements after the last file chosen are emptied: MFSEL gives no count, and a file of

@@ -19,7 +19,7 @@ void RunChartStatement(ProgramRun &run, ProgramStatement &st, int32_t base) {
   const std::string operand = OperandAt(st, 1);
   if (TrimmedCopy(operand).empty()) return void(run.errorCode = base + 1);
   std::string file;
-  if (!run.OperandValue(operand, file)) return void(run.errorCode = base + 2);
+  if (!run.FileOperandValue(operand, file)) return void(run.errorCode = base + 2);
   file = TrimmedCopy(file);
   if (UpperCopy(file) == "DEFAULT") file = run.defaultTarget;
   const std::string folder = OsCurrentFolder();

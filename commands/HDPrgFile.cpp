@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "commands/HDPrgOut.h"
+#include "engine/HDCmd.h"
 #include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -52,8 +53,9 @@ bool CloseProgramText(ProgramRun &run, int32_t errorCode) {
   return false;
 }
 
-bool NamedValue(ProgramRun &run, ProgramStatement &st, int i, std::string &value, int32_t err) {
-  if (run.OperandValue(OperandAt(st, i), value)) return true;
+// Operand i as a file or folder name.
+bool NamedFile(ProgramRun &run, ProgramStatement &st, int i, std::string &name, int32_t err) {
+  if (run.FileOperandValue(OperandAt(st, i), name)) return true;
   run.errorCode = err;
   return false;
 }
@@ -75,7 +77,7 @@ bool Store(ProgramRun &run, const std::string &symbol, const std::string &text, 
 
 void DoTxtCreate(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!NamedValue(run, st, 1, name, 11201)) return;
+  if (!NamedFile(run, st, 1, name, 11201)) return;
   if (!CloseProgramText(run, 11204)) return;
   if (name.empty()) {
     run.errorCode = 11202;
@@ -91,7 +93,7 @@ void DoTxtCreate(ProgramRun &run, ProgramStatement &st) {
 
 void DoTxtOpen(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!NamedValue(run, st, 1, name, 11201)) return;
+  if (!NamedFile(run, st, 1, name, 11201)) return;
   if (!CloseProgramText(run, 11304)) return;
   if (name.empty()) {
     run.errorCode = 11202;
@@ -222,13 +224,13 @@ void DoTxtClose(ProgramRun &run, ProgramStatement &) { CloseProgramText(run, 118
 void DoFileExists(ProgramRun &run, ProgramStatement &st) {
   std::string name;
   if (!Given(run, st, 1, 6301)) return;
-  if (!NamedValue(run, st, 1, name, 6302)) return;
+  if (!NamedFile(run, st, 1, name, 6302)) return;
   run.equal = FileFound(name, false, true);
 }
 
 void DoFileSize(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!Given(run, st, 1, 16701) || !Given(run, st, 2, 16702) || !NamedValue(run, st, 1, name, 16703)) return;
+  if (!Given(run, st, 1, 16701) || !Given(run, st, 2, 16702) || !NamedFile(run, st, 1, name, 16703)) return;
   int64_t size = -1;
   std::string native;
   if (OsResolveExisting(name, native, OsWant::File) == kOsOk) {
@@ -249,7 +251,7 @@ void DoFileSize(ProgramRun &run, ProgramStatement &st) {
 
 void DoFileDate(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!Given(run, st, 1, 18501) || !NamedValue(run, st, 1, name, 18502)) return;
+  if (!Given(run, st, 1, 18501) || !NamedFile(run, st, 1, name, 18502)) return;
   int32_t day = -1;
   std::string native;
   struct stat sb {};
@@ -274,7 +276,7 @@ void GiveFound(ProgramRun &run, const std::string &nameSymbol, const std::string
     s.active = false;
     s.found.clear();
   }
-  if (!Store(run, nameSymbol, name, 6502)) return;
+  if (!Store(run, nameSymbol, TextFromFileName(name), 6502)) return;
   if (!attrSymbol.empty() && StoreSymbolInt(attrSymbol, attributes, run.currentArea) != 0) run.errorCode = 6503;
 }
 
@@ -293,7 +295,7 @@ int32_t FoundAttributes(const std::string &folderNative, const OsDirEntry &e, in
 
 void DoFindFirst(ProgramRun &run, ProgramStatement &st) {
   std::string mask;
-  if (!NamedValue(run, st, 1, mask, 6501)) return;
+  if (!NamedFile(run, st, 1, mask, 6501)) return;
   ProgramFileSearch &s = run.fileSearch;
   s.found.clear();
   s.next = 0;
@@ -302,7 +304,7 @@ void DoFindFirst(ProgramRun &run, ProgramStatement &st) {
   std::string folder = sep == std::string::npos ? std::string() : mask.substr(0, sep + 1);
   const std::string pattern = sep == std::string::npos ? mask : mask.substr(sep + 1);
   std::string native;
-  const std::string where = folder.empty() ? OsToSystemName(OsCurrentFolder()) : folder;
+  const std::string where = folder.empty() ? OsCurrentFolder() : folder;
   std::vector<OsDirEntry> entries;
   // Only a folder that is not there holds nothing: one that cannot be read, or an entry that
   // cannot be looked at, fails the search rather than answer "no file" or a list short of it.
@@ -335,17 +337,17 @@ void DoFindNext(ProgramRun &run, ProgramStatement &st) {
 
 void DoCopyFiles(ProgramRun &run, ProgramStatement &st) {
   std::string source, folder, newName;
-  if (!NamedValue(run, st, 1, source, 6401) || !NamedValue(run, st, 2, folder, 6402) ||
-      !NamedValue(run, st, 3, newName, 6403))
+  if (!NamedFile(run, st, 1, source, 6401) || !NamedFile(run, st, 2, folder, 6402) ||
+      !NamedFile(run, st, 3, newName, 6403))
     return;
   // An empty folder is the current one; left empty, the copy routine would delete instead.
-  if (folder.empty()) folder = OsToSystemName(OsCurrentFolder()) + "/";
+  if (folder.empty()) folder = OsCurrentFolder() + "/";
   if (CopyOrDeleteFiles(source, folder, newName, 1) != 0) run.errorCode = 6404;
 }
 
 void DoDeleteFiles(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!run.OperandValue(std::string(st.OperandText()), name)) {
+  if (!run.FileOperandValue(std::string(st.OperandText()), name)) {
     run.errorCode = 6701;
     return;
   }
@@ -361,7 +363,7 @@ void DoDeleteFiles(ProgramRun &run, ProgramStatement &st) {
 // messages: 176, 177, 205, 359
 void DoRename(ProgramRun &run, ProgramStatement &st) {
   std::string oldName, newName;
-  if (!NamedValue(run, st, 1, oldName, 18201) || !NamedValue(run, st, 2, newName, 18202)) return;
+  if (!NamedFile(run, st, 1, oldName, 18201) || !NamedFile(run, st, 2, newName, 18202)) return;
   if (oldName.empty() || newName.empty()) {
     run.errorCode = 18203;
     return;
@@ -396,7 +398,7 @@ void DoRename(ProgramRun &run, ProgramStatement &st) {
 
 void DoMakeDir(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!run.OperandValue(std::string(st.OperandText()), name)) {
+  if (!run.FileOperandValue(std::string(st.OperandText()), name)) {
     run.errorCode = 9701;
     return;
   }
@@ -405,7 +407,7 @@ void DoMakeDir(ProgramRun &run, ProgramStatement &st) {
 
 void DoChangeDir(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!NamedValue(run, st, 1, name, 2201)) return;
+  if (!NamedFile(run, st, 1, name, 2201)) return;
   if (ChangeDir(name) != 0) run.errorCode = 2202;
 }
 
@@ -441,7 +443,8 @@ std::vector<std::string> SplitParameters(const std::string &s) {
 void DoExec(ProgramRun &run, ProgramStatement &st) {
   if (!Given(run, st, 1, 14501)) return;
   std::string target, params;
-  if (!NamedValue(run, st, 1, target, 14502) || !NamedValue(run, st, 2, params, 14503)) return;
+  // The parameters go to the system too (mostly names): in its code page.
+  if (!NamedFile(run, st, 1, target, 14502) || !NamedFile(run, st, 2, params, 14503)) return;
   UnquoteStr(target);
   UnquoteStr(params);
   // A program (an executable file, or a name found on PATH) starts with the parameters as its

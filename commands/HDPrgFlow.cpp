@@ -129,7 +129,7 @@ void MoveEvaluated(ProgramRun &run, ProgramStatement &st) {
   SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
   SetExprRecord(value, run.currentArea, run.recordBuffer);
   if (int32_t e = EvaluateRoot(value); e != 0) {
-    PushErr(e, 12110100, value.text);  // as EvaluateExprText reports it
+    PushErr(e, 12110100, ExprShownText(value.text));  // as EvaluateExprText reports it
     run.errorCode = 1005;
     return;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/HDSettings.h"
+#include "engine/HDCmd.h"
 #include "engine/HDIO.h"
 #include "engine/HDMemo.h"
 #include "engine/HDSym.h"
@@ -235,7 +236,7 @@ void DoOutText(ProgramRun &run, ProgramStatement &st) {
 // messages: 419
 void DoStrm(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!run.OperandValue(OperandAt(st, 1), name)) {
+  if (!run.FileOperandValue(OperandAt(st, 1), name)) {
     run.errorCode = 1901;
     run.endNow = true;
     return;
@@ -301,11 +302,11 @@ void DoCvt(ProgramRun &run, ProgramStatement &st) {
   const uint8_t f = OutputFormat;
   if (!IsWordFormat(f)) return;
   std::string source, target;
-  if (!run.OperandValue(OperandAt(st, 1), source)) {
+  if (!run.FileOperandValue(OperandAt(st, 1), source)) {
     run.errorCode = 2701;
     return;
   }
-  if (!run.OperandValue(OperandAt(st, 3), target)) {
+  if (!run.FileOperandValue(OperandAt(st, 3), target)) {
     run.errorCode = 2702;
     return;
   }
@@ -314,7 +315,7 @@ void DoCvt(ProgramRun &run, ProgramStatement &st) {
     run.errorCode = 2703;
     return;
   }
-  std::string table = OperandAt(st, 2);
+  std::string table = FileNameFromText(OperandAt(st, 2));
   UnquoteStr(table);
   if (table.empty()) {
     run.errorCode = 2704;
@@ -350,7 +351,7 @@ void DoMemoFile(ProgramRun &run, ProgramStatement &st, int kind, int32_t base) {
     run.errorCode = base + 2;
     return;
   }
-  if (!run.OperandValue(op2, file)) {
+  if (!run.FileOperandValue(op2, file)) {
     run.errorCode = base + 3;
     return;
   }

@@ -14,7 +14,9 @@ void DoResizePicture(ProgramRun &run, ProgramStatement &st) {
   std::string text[6];
   int32_t n[6] = {};
   for (int i = 0; i < 6; ++i) {
-    if (!run.OperandValue(OperandAt(st, i + 1), text[i]) || (i >= 2 && ParseInt(TrimmedCopy(text[i]), n[i]) != 0)) {
+    const bool named = i < 2 ? run.FileOperandValue(OperandAt(st, i + 1), text[i])
+                             : run.OperandValue(OperandAt(st, i + 1), text[i]);
+    if (!named || (i >= 2 && ParseInt(TrimmedCopy(text[i]), n[i]) != 0)) {
       run.errorCode = 19001 + i;
       return;
     }
@@ -27,7 +29,7 @@ void DoResizePicture(ProgramRun &run, ProgramStatement &st) {
 // A program without such a symbol still shows pictures: that failure is dropped.
 void DoShowPicture(ProgramRun &run, ProgramStatement &st) {
   std::string file;
-  if (!run.OperandValue(OperandAt(st, 1), file)) return void(run.errorCode = 17101);
+  if (!run.FileOperandValue(OperandAt(st, 1), file)) return void(run.errorCode = 17101);
   HostPicture *picture = CurrentPicture(run);
   if (!picture) return void(run.errorCode = 17102);
   picture->ShowFile(TrimmedCopy(file), run.prog.ownerComponent);

@@ -193,7 +193,7 @@ std::string UnquotedOnce(std::string t) {
 
 void DoFile(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!run.OperandValue(OperandAt(st, 1), name)) {
+  if (!run.FileOperandValue(OperandAt(st, 1), name)) {
     run.errorCode = 4201;
     return;
   }
@@ -207,7 +207,7 @@ void DoFile(ProgramRun &run, ProgramStatement &st) {
 
 void DoOpen(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!run.OperandValue(OperandAt(st, 1), name) || TrimmedCopy(name).empty()) {
+  if (!run.FileOperandValue(OperandAt(st, 1), name) || TrimmedCopy(name).empty()) {
     run.errorCode = 3301;
     return;
   }
@@ -297,7 +297,7 @@ void DoCloseAll(ProgramRun &run, ProgramStatement &) { CloseTables(run, true); }
 
 void DoTableOpen(ProgramRun &run, ProgramStatement &st) {
   std::string v;
-  if (!run.OperandValue(OperandAt(st, 1), v)) {
+  if (!run.FileOperandValue(OperandAt(st, 1), v)) {
     run.errorCode = 10301;
     return;
   }
@@ -549,7 +549,7 @@ void DoRestoreCopy(ProgramRun &run, ProgramStatement &) {
 void DoUseIndex(ProgramRun &run, ProgramStatement &st) {
   WorkArea *a = run.currentArea;
   if (!a) return;
-  std::string name = TrimmedCopy(OperandAt(st, 1));
+  std::string name = FileNameFromText(TrimmedCopy(OperandAt(st, 1)));
   if (name.empty()) {
     if (CloseAreaIndex(a, a->secondIndex, a->secondKey, true, true) != 0) run.errorCode = 2801;
     return;
@@ -575,7 +575,7 @@ void DoIndex(ProgramRun &run, ProgramStatement &st) {
     if (CloseAreaIndex(a, a->secondIndex, a->secondKey, true, true) != 0) run.errorCode = 4102;
     return;
   }
-  std::string file = TrimmedCopy(OperandAt(st, 2));
+  std::string file = FileNameFromText(TrimmedCopy(OperandAt(st, 2)));
   ForceExt(file, "FIX");
   const std::string letter = UpperCopy(TrimmedCopy(OperandAt(st, 3)).substr(0, 1));
   const int mode = letter == "O" ? 1 : letter == "U" ? 0 : 5;
@@ -645,7 +645,7 @@ bool CopyTarget(ProgramRun &run, ProgramStatement &st, std::string &target) {
     run.errorCode = 5402;
     return false;
   }
-  if (!run.OperandValue(op, target)) {
+  if (!run.FileOperandValue(op, target)) {
     run.errorCode = 5403;
     return false;
   }
@@ -716,7 +716,7 @@ void DoPack(ProgramRun &run, ProgramStatement &) {
 
 void DoCreateTable(ProgramRun &run, ProgramStatement &st) {
   std::string name;
-  if (!run.OperandValue(OperandAt(st, 1), name) || TrimmedCopy(name).empty()) {
+  if (!run.FileOperandValue(OperandAt(st, 1), name) || TrimmedCopy(name).empty()) {
     run.errorCode = 18101;
     return;
   }
@@ -828,7 +828,7 @@ std::string FieldDescription(const WorkArea *a, int n) {
   std::string t = f.name + "," + (f.type < 9 ? kLetters[f.type] : 'C') + "," + std::to_string(f.length) + ",";
   if (f.type == ftPoint) {
     const WorkArea *linked = f.linkedArea >= 1 ? WorkAreaTable[f.linkedArea] : nullptr;
-    if (linked) t += linked->fileName;
+    if (linked) t += TextFromFileName(linked->fileName);
   } else if (f.type == ftNumeric) {
     t += std::to_string(f.decimals);
   }
@@ -989,7 +989,8 @@ void EndTableRun(ProgramRun &run, const std::string &fileName) {
     const std::string was = FileNamePart(OsShownPaths(run.startFile));
     if (run.recordBuffer != run.startBuffer && run.recordBuffer && run.startBuffer && now != was && run.outputMemo &&
         run.errorCode == 0)
-      run.MemoLine(MsgText(1645) + " " + MsgText(1646) + fileName + " / In : " + was + " - Out : " + now);
+      // Messages and names are screen text already: no conversion from the program's code page.
+      run.outputMemo->AddLine(MsgText(1645) + " " + MsgText(1646) + fileName + " / In : " + was + " - Out : " + now);
     // The caller's table current again, also after CLA or a run that left no buffer.
     if (!HasTable(run.currentArea) || run.currentArea->fileName != run.startFile) {
       if (SelectTableFile(run, run.startFile, std::string()) != 0) ClearErrorStack();

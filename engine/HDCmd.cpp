@@ -355,6 +355,9 @@ std::string CommandFileName(std::string_view lineText) {
   return name;
 }
 
+std::string FileNameFromText(std::string_view text) { return TranslatedCopy(text, kOemToAnsi); }
+std::string TextFromFileName(std::string_view name) { return TranslatedCopy(name, kAnsiToOem); }
+
 std::string CommandVerb(const CommandObject &cmd) { return Short(CommandItemText(cmd, kCmdItemVerb)); }
 uint16_t CommandNumber(const CommandObject &cmd) { return cmd.verbNumber; }
 std::string CommandOutputTarget(const CommandObject &cmd) {

@@ -81,6 +81,12 @@ uint8_t CommandOutputMode(const CommandObject &cmd);
 // Windows-1252, one pair of enclosing quotes dropped.
 std::string CommandFileName(std::string_view lineText);
 
+// The same conversion for names held as program or table text (code page 437, no quotes
+// dropped), and back: a name the system gives (a file search, a dialog, a folder) becomes
+// such text, so that the program can hand it on as a name again unchanged.
+std::string FileNameFromText(std::string_view text);
+std::string TextFromFileName(std::string_view name);
+
 // The text of any item (0 verb, 1..6 clauses, 7..32 arguments); empty when absent.
 std::string CommandItemText(const CommandObject &cmd, int item);
 

@@ -324,7 +324,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
   InitExpr(*fresh, area, recordBuffer, 0, nullptr);
   if (int32_t r = CompileExpr(*fresh, text); r != 0) {
     DoneExpr(*fresh);
-    return PushErr(r, 22050200, text);
+    return PushErr(r, 22050200, ExprShownText(text));
   }
   if (formula) {
     if (e.value.kind == kExChain) {
@@ -349,7 +349,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
       v.realValue = v.integerValue;
     } else if (v.kind == kExReal && e.value.kind == kExInteger) {
       // A number beyond the INTEGER range has no rounded value.
-      if (!RoundToInt32(v.realValue, v.integerValue)) return PushErr(22050901, 0, text.substr(0, 60));
+      if (!RoundToInt32(v.realValue, v.integerValue)) return PushErr(22050901, 0, ExprShownText(text.substr(0, 60)));
     } else {
       return PushErr(22050801, 0, "qds.rt.kind vs. pr^.kind");
     }

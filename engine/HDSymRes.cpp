@@ -101,7 +101,7 @@ uint8_t SymbolType(const SymbolEntry &e) { return e.value.kind == kExChain ? e.c
 int32_t ConvertChainText(const std::string &text, uint8_t kind, ExprValue &value) {
   if (kind == kExReal) {
     double x = 0;
-    if (ParseReal(text, x) != 0) return PushErr(22020500, 0, text);
+    if (ParseReal(text, x) != 0) return PushErr(22020500, 0, ExprShownText(text));
     value.realValue = x;
   } else if (kind == kExString) {
     value.stringValue = text.substr(0, kExStringMax);
@@ -110,7 +110,7 @@ int32_t ConvertChainText(const std::string &text, uint8_t kind, ExprValue &value
     if (ParseInt(text, n) == 0) value.integerValue = n;
     else if (text == "T") value.integerValue = 1;
     else if (text == "F") value.integerValue = 0;
-    else return PushErr(22020400, 0, text);
+    else return PushErr(22020400, 0, ExprShownText(text));
   }
   return 0;
 }
@@ -175,7 +175,7 @@ int32_t FetchChainValue(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuf
     std::string text;
     if (int32_t er = LinkText(link, i == 0, t, area, recordBuffer, r, kFetchPlaces, text); er != 0) return er;
     if (i + 1 == c.linkCount) return ConvertChainText(text, value.kind, value);
-    if (ParseInt(text, r) != 0) return PushErr(22020300, 0, text);
+    if (ParseInt(text, r) != 0) return PushErr(22020300, 0, ExprShownText(text));
     if (r == 0) return 0;
   }
   return 0;
@@ -335,7 +335,7 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
     if (i + 1 < c.linkCount) {
       std::string linkText;
       if (int32_t er = LinkText(link, i == 0, t, area, recordBuffer, r, kStorePlaces, linkText); er != 0) return er;
-      if (ParseInt(linkText, r) != 0) return PushErr(22090700, 0, linkText);
+      if (ParseInt(linkText, r) != 0) return PushErr(22090700, 0, ExprShownText(linkText));
       continue;
     }
     if (link.field < 1 || link.field > t->fieldCount) return PushErr(22090401, 0, e.name);
@@ -379,10 +379,10 @@ int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, Expr
   }
   switch (value.kind) {
     case kExInteger:
-      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, std::string(text));
+      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, ExprShownText(text));
       return 0;
     case kExReal:
-      if (ParseReal(text, value.realValue) != 0) return PushErr(22070501, 0, std::string(text));
+      if (ParseReal(text, value.realValue) != 0) return PushErr(22070501, 0, ExprShownText(text));
       return 0;
     default: return PushErr(22070701, 0, std::to_string(value.kind));
   }
@@ -496,7 +496,7 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
         value.integerValue = (!text.empty() && (text[0] == 'T' || text[0] == '1')) ? 1 : 0;
         return 0;
       }
-      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, text);
+      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, ExprShownText(text));
       return 0;
     case kExReal:
       if (ParseReal(text, value.realValue) != 0) return PushErr(22070501, 0, text);
@@ -642,12 +642,12 @@ int32_t EvaluateTextOnce(WorkArea *area, uint8_t *recordBuffer, const std::strin
   InitExpr(e, area, recordBuffer, 0, nullptr);
   if (int32_t r = CompileExpr(e, exprText); r != 0) {
     DoneExpr(e);
-    return PushErr(r, 22140100, exprText);
+    return PushErr(r, 22140100, ExprShownText(exprText));
   }
   std::string text;
   int32_t r = EvaluateExprText(e, text, maxLength);
   DoneExpr(e);
-  if (r != 0) return PushErr(r, 22140200, exprText);
+  if (r != 0) return PushErr(r, 22140200, ExprShownText(exprText));
   result = text.substr(0, maxLength);
   return 0;
 }

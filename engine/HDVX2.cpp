@@ -92,10 +92,10 @@ int32_t CompilePrj(WorkArea *target, int readArea, uint8_t kind, const std::stri
   if (int32_t r = CompileExpr(*e, text); r != 0) {
     DoneExpr(*e);
     if (show) {
-      PushAndShowError(compileId, r, owner, errText + " : " + text);
+      PushAndShowError(compileId, r, owner, errText + " : " + ExprShownText(text));
       return 0;
     }
-    PushErrFirst(compileId, r, res, errText + " : " + text);
+    PushErrFirst(compileId, r, res, errText + " : " + ExprShownText(text));
     return res;
   }
   PrjList.push_back(PrjEntry{e.release(), static_cast<uint8_t>(readArea), kind});
@@ -112,7 +112,7 @@ int32_t CompileCheck(WorkArea *area, const std::string &text, void *owner, const
     return res;
   }
   InitExpr(*e, area, nullptr, 0, owner);
-  if (int32_t r = CompileExpr(*e, text); r != 0) PushErrFirst(24090800, r, res, errText + " : " + text);
+  if (int32_t r = CompileExpr(*e, text); r != 0) PushErrFirst(24090800, r, res, errText + " : " + ExprShownText(text));
   DoneExpr(*e);
   return res;
 }
@@ -355,16 +355,17 @@ int32_t DefinitionReader::Run() {
 int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::string &errText) {
   CommandObject cmd;
   InitCommand(cmd, a_);
+  cmd.oemLine = true;  // definition files are in code page 437
   struct Done {
     CommandObject &c;
     ~Done() { DoneCommand(c); }
   } done{cmd};
   if (int32_t r = ParseCommandLine(cmd, line); r != 0) {
-    PushErrFirst(24090400, r, res_, errText + " : " + line);
+    PushErrFirst(24090400, r, res_, errText + " : " + ExprShownText(line));
     return res_;
   }
   if (int32_t r = CheckCommand(cmd, owner_); r != 0) {
-    PushErrFirst(24090500, r, res_, errText + " : " + line);
+    PushErrFirst(24090500, r, res_, errText + " : " + ExprShownText(line));
     return res_;
   }
   const uint16_t kw = cmd.verbNumber;

@@ -164,7 +164,7 @@ struct Scanner {
       v.integerValue = secs;
       return Add(kTkTime, kExInteger, start, std::move(v));
     }
-    return PushErr(12010101, 0, lit);
+    return PushErr(12010101, 0, ExprShownText(lit));
   }
 
   int32_t Hex() {
@@ -344,7 +344,7 @@ struct Scanner {
 
   std::string PairText(int32_t i) const {
     int32_t pos = e.tokens[i].position;
-    return " @ pos " + Num(pos) + " : " + text.substr(pos - 1, 15) + "...";
+    return " @ pos " + Num(pos) + " : " + ExprShownText(text.substr(pos - 1, 15)) + "...";
   }
 
   // error ids: 12061201, 12061301, 12061401, 12061501, 12061601, 12061701, 12061801
@@ -730,6 +730,8 @@ int32_t ExprOperandKind(const NExType &self) {
 int32_t ExprOperandCode(const NExType &self) {
   return self.root && self.root->code > kNameCodeBase ? self.root->code - kNameCodeBase : 0;
 }
+
+std::string ExprShownText(std::string_view text) { return TranslatedCopy(text, kOemToAnsi); }
 
 int32_t CompileExpr(NExType &self, std::string_view text) {
   self.root.reset();

@@ -115,6 +115,9 @@ struct NExType {
 void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t compareMode,
               void *owner);
 int32_t CompileExpr(NExType &self, std::string_view text);
+// Expression text and the strings it makes are in code page 437, as table data; an error's
+// extra that quotes them is turned into the error window's code page with this.
+std::string ExprShownText(std::string_view text);
 
 // The one way outside text (typed words, answers, stored values) enters expression text:
 // a string literal whose value is exactly value, whatever quotes it holds.

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
 #include <malloc.h>
 #include <random>
 #include <unistd.h>
@@ -10,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/HDCmd.h"
 #include "engine/HDDEF.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
+#include "platform/os/osfile.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -510,7 +511,7 @@ struct Call : Evaluator {
   // VAL
   int32_t FnVAL() {
     double x = 0;
-    if (ParseReal(S(0), x) != 0) return PushErr(12081401, 0, S(0));
+    if (ParseReal(S(0), x) != 0) return PushErr(12081401, 0, ExprShownText(S(0)));
     return SetReal(n, x);
   }
 
@@ -555,7 +556,7 @@ struct Call : Evaluator {
 
   // ORD
   int32_t FnORD() {
-    if (S(0).size() != 1) return PushErr(12081601, 0, S(0));
+    if (S(0).size() != 1) return PushErr(12081601, 0, ExprShownText(S(0)));
     n.value.integerValue = static_cast<uint8_t>(S(0)[0]);
     return 0;
   }
@@ -563,7 +564,7 @@ struct Call : Evaluator {
   // TIMEVAL
   int32_t FnTIMEVAL() {
     int32_t secs = 0;
-    if (!ParseTime(S(0), secs)) return PushErr(12082501, 0, S(0));
+    if (!ParseTime(S(0), secs)) return PushErr(12082501, 0, ExprShownText(S(0)));
     n.value.integerValue = secs;
     return 0;
   }
@@ -571,7 +572,7 @@ struct Call : Evaluator {
   // REPLSTR
   int32_t FnREPLSTR() {
     std::string out;
-    if (S(1).empty()) return PushErr(12081701, 0, S(0));
+    if (S(1).empty()) return PushErr(12081701, 0, ExprShownText(S(0)));
     out = S(0);
     if (size_t k = out.find(S(1)); k != std::string::npos) out.replace(k, S(1).size(), S(2));
     SetString(n, std::move(out));
@@ -610,7 +611,7 @@ struct Call : Evaluator {
   // LPOS, POS
   int32_t FnPOSITION() {
     // error ids: 12081901, 12082001
-    if (S(0).size() != 1) return PushErr(n.code == 118 ? 12081901 : 12082001, 0, S(0));
+    if (S(0).size() != 1) return PushErr(n.code == 118 ? 12081901 : 12082001, 0, ExprShownText(S(0)));
     size_t k = n.code == 118 ? S(1).rfind(S(0)[0]) : S(1).find(S(0)[0]);
     n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
     return 0;
@@ -720,7 +721,7 @@ struct Call : Evaluator {
   // DECIM
   int32_t FnDECIM() {
     int32_t v = 0;
-    if (!ParseHex(S(0), v)) return PushErr(12083301, 0, S(0));
+    if (!ParseHex(S(0), v)) return PushErr(12083301, 0, ExprShownText(S(0)));
     n.value.integerValue = v;
     return 0;
   }
@@ -963,7 +964,7 @@ int32_t EvaluateRoot(NExType &self) {
 
 int32_t EvaluateExpr(NExType &self, ExprValue &value) {
   if (int32_t err = EvaluateRoot(self); err != 0) {
-    PushErr(err, 12120100, self.text);
+    PushErr(err, 12120100, ExprShownText(self.text));
     return err;
   }
   const ExprNode &r = *self.root;
@@ -976,7 +977,7 @@ int32_t EvaluateExpr(NExType &self, ExprValue &value) {
 
 int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength) {
   if (int32_t err = EvaluateRoot(self); err != 0) {
-    PushErr(err, 12110100, self.text);
+    PushErr(err, 12110100, ExprShownText(self.text));
     return err;
   }
   ExprRootText(self, text, maxLength);
@@ -1139,7 +1140,7 @@ void ExprRootText(const NExType &self, std::string &text, size_t maxLength) {
 int32_t TestExprCondition(NExType &self) {
   if (const int32_t flat = TestFlatCondition(self); flat >= 0) return flat;
   if (int32_t err = EvaluateRoot(self); err != 0) {
-    PushErr(err, 12130100, self.text);
+    PushErr(err, 12130100, ExprShownText(self.text));
     return err;
   }
   const ExprNode &r = *self.root;
@@ -1201,20 +1202,19 @@ int32_t SystemVariableValue(int32_t number, ExprValue &value) {
       break;
     }
     case 10: value.integerValue = SymbolTableUsage(); break;
+    // Folders as expression text (code page 437), as names typed or read from tables are.
     case 11:
-    case 15: value.stringValue = DocumentsDir; break;
-    case 13: value.stringValue = UserDataDir; break;
+    case 15: value.stringValue = TextFromFileName(DocumentsDir); break;
+    case 13: value.stringValue = TextFromFileName(UserDataDir); break;
     case 16: {
       std::uniform_real_distribution<double> d(0.0, 1.0);
       value.realValue = d(RandomEngine());
       break;
     }
-    case 17: {
-      std::error_code ec;
-      value.stringValue = std::filesystem::current_path(ec).string();
+    case 17:
+      value.stringValue = TextFromFileName(OsCurrentFolder());
       CutString(value.stringValue);
       break;
-    }
     case 20: value.integerValue = 60; break;
     case 21: value.integerValue = 1; break;
     case 22: value.integerValue = 2; break;

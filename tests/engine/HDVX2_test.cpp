@@ -331,6 +331,33 @@ TEST_F(DefinitionTest, ParseErrorsAddTheLineText) {
       << StackText(24090500);
 }
 
+// Definition files are in code page 437: a line quoted by an error shows as written (Köln),
+// also where the expression compiler quotes it.
+TEST_F(DefinitionTest, ErrorsQuoteTheLineAsWritten) {
+  for (const char *line : {"KEY ('K\x94ln' , 1", "CLAUSE ID 1 FOR ('K\x94ln'+)>0"}) {
+    SCOPED_TRACE(line);
+    MakeBase();
+    WriteText("FAMILY.VX2", "DBALIAS \"A\"\n" + std::string(line) + "\n");
+    WorkArea *sp = nullptr;
+    EXPECT_EQ(OpenBase("FAMILY", sp), 24051600);
+    EXPECT_NE(StackText(24090500).find("FAMILY.VX2 @ line 2 : "), std::string::npos) << StackDump();
+    bool quoted = false;
+    for (int i = 1; i <= kErrorStackSlots; ++i) {
+      const std::string &extra = ErrorSlot(i).extra;
+      EXPECT_EQ(extra.find("K\x94ln"), std::string::npos) << extra;
+      quoted = quoted || extra.find("K\xF6ln") != std::string::npos;
+    }
+    EXPECT_TRUE(quoted) << StackDump();
+    ClearErrorStack();
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    for (const char *f : {"SPECIES", "GENERA", "FAMILY"}) {
+      fs::remove(dir_ / (std::string(f) + ".DBF"));
+      fs::remove(dir_ / (std::string(f) + ".VX2"));
+    }
+  }
+}
+
 // Lines that only skip themselves: a name that is no field, a FILTER that does not compile.
 TEST_F(DefinitionTest, NoticesSkipOnlyTheirLine) {
   MakeBase();
