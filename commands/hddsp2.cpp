@@ -342,7 +342,8 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
     const std::string typeName(ExprTypeName(e->value.kind));
     std::string text;
     if (programForm) {
-      text = SymbolProgramText(e->name, typeName, e->formula != 0, e->Text());
+      // A command file: its lines are read as typed lines, in the code page of the screen.
+      text = TranslatedCopy(SymbolProgramText(e->name, typeName, e->formula != 0, e->Text()), kOemToAnsi);
     } else {
       text = e->name + " : " + typeName;
       if (const std::string &t = e->Text(); !t.empty()) text += e->formula ? " = FUNCTION(" + t + ")" : " = " + t;

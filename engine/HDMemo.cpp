@@ -527,6 +527,11 @@ int32_t EditTextFile(const std::string &name, const std::string &caption, bool r
   s.readOnly = readOnly;
   s.clipboard = clipboard;
   s.oem = oem;
+  // DO reads a command file's lines as typed lines: it is edited and saved in that code page.
+  if (UpperCopy(ExtPart(s.fileName)) == "HPR") {
+    s.oem = false;
+    s.asShown = true;
+  }
   TextFileEditorHook(s);
   if (ErrorPending()) ShowError(owner, true, false);
   return 0;

@@ -91,7 +91,8 @@ struct TextFileEditSession {
   std::string caption;
   bool readOnly = false;
   bool clipboard = false;
-  bool oem = false;
+  bool oem = false;       // loaded from code page 437
+  bool asShown = false;   // saved as shown (else in code page 437)
 };
 using TextFileEditorFn = void (*)(const TextFileEditSession &session);
 extern TextFileEditorFn TextFileEditorHook;  // default: nothing

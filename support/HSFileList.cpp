@@ -55,7 +55,11 @@ FileKind FileKindOf(std::string_view fileName) {
   return FileKind::Other;
 }
 
-bool PreviewAsOem(std::string_view fileName) { return UpperExt(fileName) != "MVQ"; }
+// A command file holds typed lines, in the code page they are typed in (DO reads it so).
+bool PreviewAsOem(std::string_view fileName) {
+  const std::string ext = UpperExt(fileName);
+  return ext != "MVQ" && ext != "HPR";
+}
 
 std::string CaptionShownName(const std::string &path, const std::string &fileName, int language,
                              bool showTrueNames) {

@@ -41,7 +41,7 @@ enum class FileKind { Other, Text, Table, Picture, Rtf };
 // extension must match, so "XT" or "" are not text types.
 bool ExtInList(std::string_view ext, std::string_view list);
 FileKind FileKindOf(std::string_view fileName);
-// Text files of this kind hold code page 437 text, except MVQ files.
+// Text files of this kind hold code page 437 text, except MVQ and command (HPR) files.
 bool PreviewAsOem(std::string_view fileName);
 
 // The shown name of a file with a caption line (options 1 and 4); the file name when it

@@ -122,7 +122,7 @@ int64_t MemoBufferLength(const EditLines &lines) {
   return n + 1;
 }
 
-int32_t MemoToBuffer(uint8_t *buffer, const EditLines &lines, int32_t &length) {
+int32_t MemoToBuffer(uint8_t *buffer, const EditLines &lines, int32_t &length, bool toOem) {
   length = 0;
   std::fill_n(buffer, kEditBufferSize, uint8_t{' '});
   const int64_t need = MemoBufferLength(lines);
@@ -132,13 +132,13 @@ int32_t MemoToBuffer(uint8_t *buffer, const EditLines &lines, int32_t &length) {
   }
   const std::string text = JoinLines(lines);
   std::copy(text.begin(), text.end(), buffer);
-  TranslateBuf(buffer, static_cast<uint16_t>(text.size()), kAnsiToOem);
+  if (toOem) TranslateBuf(buffer, static_cast<uint16_t>(text.size()), kAnsiToOem);
   buffer[text.size()] = kEditEndMark;
   length = static_cast<int32_t>(text.size()) + 1;
   return 0;
 }
 
-bool SaveMemoFile(const std::string &fileName, const EditLines &lines, void *owner) {
+bool SaveMemoFile(const std::string &fileName, const EditLines &lines, void *owner, bool toOem) {
   auto buffer = NewBlock(kEditBufferSize);
   if (!buffer) {
     Push(34040100, "");
@@ -146,7 +146,7 @@ bool SaveMemoFile(const std::string &fileName, const EditLines &lines, void *own
   }
   int32_t length = 0;
   // A text that does not fit is refused whole: the file keeps its old content.
-  if (MemoToBuffer(buffer.get(), lines, length) == 0) {
+  if (MemoToBuffer(buffer.get(), lines, length, toOem) == 0) {
     if (int32_t r = WriteBufferToFile(buffer.get(), fileName, length, kWriteBackup, true); r != 0)
       Push(34040200, fileName, r);
   }

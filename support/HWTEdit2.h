@@ -25,12 +25,12 @@ EditLines SplitEditText(const uint8_t *data, size_t length);
 // oemToAnsi, translated to Windows-1252. Errors are shown with the owner; true when none was.
 bool LoadMemoFile(const std::string &fileName, EditLines &lines, void *owner, bool oemToAnsi);
 // Saves the lines (the old file kept as .BAK); a text too long is refused whole. Errors are
-// shown with the owner; true when none was.
-bool SaveMemoFile(const std::string &fileName, const EditLines &lines, void *owner);
+// shown with the owner; true when none was. Without toOem the lines are saved as shown.
+bool SaveMemoFile(const std::string &fileName, const EditLines &lines, void *owner, bool toOem = true);
 // The lines into a buffer of kEditBufferSize bytes: CR LF after every line, trailing empty
-// lines dropped, one Ctrl-Z (counted in length), blanks behind, translated to code page 437.
-// A text that does not fit in kEditTextMax bytes gives 34100101 (pushed) and length 0.
-int32_t MemoToBuffer(uint8_t *buffer, const EditLines &lines, int32_t &length);
+// lines dropped, one Ctrl-Z (counted in length), blanks behind, translated to code page 437
+// (with toOem). A text that does not fit in kEditTextMax bytes gives 34100101 (pushed) and length 0.
+int32_t MemoToBuffer(uint8_t *buffer, const EditLines &lines, int32_t &length, bool toOem = true);
 // Bytes the lines take in a buffer (Ctrl-Z included); beyond kEditTextMax they cannot be saved.
 int64_t MemoBufferLength(const EditLines &lines);
 // Text beginning with ".WS" (any case) becomes the system's '|0' markup; other text is copied

@@ -65,7 +65,7 @@ void TextFileEditor(const TextFileEditSession &s) {
   }
   bool flag = !s.readOnly;
   ed->ShowEditor(0, flag, s.caption, nullptr, nullptr);
-  if (flag && ed->Modified()) SaveMemoFile(s.fileName, ed->Lines(), s.owner);
+  if (flag && ed->Modified()) SaveMemoFile(s.fileName, ed->Lines(), s.owner, !s.asShown);
 }
 
 // The field list arrives and leaves in code page 437, one line per field, CR LF between.

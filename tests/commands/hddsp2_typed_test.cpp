@@ -90,4 +90,22 @@ TEST_F(TypedListingTest, DisplayMemoryFileRunsAsACommandFile) {
   EXPECT_NE(memo.lines[0].find("Two words, one comma"), std::string::npos) << memo.lines[0];
 }
 
+// Texts with letters beyond ASCII make the same symbols again: the file holds the lines as they
+// are typed, the code page DO reads a command file in (the memo shows Windows-1252).
+TEST_F(TypedListingTest, DisplayMemoryFileKeepsLettersBeyondAscii) {
+  RunAll({"DEFINE CITY S", "LET CITY 'K\xF6ln \xFC""ber M\xFC""nchen'", "DEFINE UNIT S", "LET UNIT '\xB0""C, \xE9t\xE9'",
+          "DISPLAY MEMORY TO MEM.HPR"});
+  const std::string file = comtest::ReadText(dir_ / "MEM.HPR");
+  EXPECT_NE(file.find("K\xF6ln \xFC""ber M\xFC""nchen"), std::string::npos) << file;
+  RunAll({"RELEASE CITY", "RELEASE UNIT"});
+  ASSERT_EQ(Run("DO MEM.HPR"), 0);
+  for (const auto &[symbol, shown] : {std::pair<std::string, std::string>{"CITY", "K\xF6ln \xFC""ber M\xFC""nchen"},
+                                      {"UNIT", "\xB0""C, \xE9t\xE9"}}) {
+    memo.lines.clear();
+    ASSERT_EQ(Run("? " + symbol), 0);
+    ASSERT_EQ(memo.lines.size(), 1u);
+    EXPECT_NE(memo.lines[0].find(shown), std::string::npos) << memo.lines[0];
+  }
+}
+
 }  // namespace

@@ -194,6 +194,7 @@ TEST(FileListKinds, WholeExtensionsOnly) {
   EXPECT_TRUE(ExtInList("TXT", "ASC*TXT"));
   EXPECT_TRUE(PreviewAsOem("x.txt"));
   EXPECT_FALSE(PreviewAsOem("x.mvq"));
+  EXPECT_FALSE(PreviewAsOem("SETUP.hpr"));  // read by DO as typed lines
 }
 
 TEST_F(FileListTest, VanishedRecentFolderDropsOutAndTheCurrentFolderStays) {

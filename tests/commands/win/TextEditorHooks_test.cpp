@@ -17,6 +17,7 @@
 #include "support/HSmes3.h"
 #include "support/win/HWTEdit2.h"
 #include "support/win/HWhooks.h"
+#include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
 
 namespace {
@@ -160,6 +161,30 @@ TEST_F(TextEditorHooks, TypedEdEditsATextFile) {
   EXPECT_EQ(Run("ED NOTE.TXT"), 0);
   EXPECT_TRUE(look->Done());
   EXPECT_EQ(comtest::ReadText(dir_ / "NOTE.BAK"), "alpha\nbeta \x81\n");
+}
+
+// A command file written in the editor runs as it was typed there: names of folders and texts
+// with letters beyond ASCII reach DO as shown (DO reads a command file as a typed line).
+TEST_F(TextEditorHooks, ACommandFileWrittenWithEdRunsWhatItShows) {
+  const fs::path folder = dir_ / "G\xC3\xA4rten";  // Gärten
+  fs::create_directories(folder);
+  MakePeople("G\xC3\xA4rten/PEOPLE.DBF");
+  WriteFile("START.HPR", "; made by hand\r\nUSE G\xE4rten/PEOPLE\r\n");  // Windows-1252, as DO reads it
+  auto answer = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Lines(), (EditLines{"; made by hand", "USE G\xE4rten/PEOPLE"}));
+    AppendLine(e, QString::fromUtf8("COPY TO G\xC3\xA4rten/KOPIE FOR CITY = 'K\xC3\xB6ln'"));
+    e->Button1->click();
+  });
+  EXPECT_EQ(Run("ED START.HPR"), 0);
+  EXPECT_TRUE(answer->Done());
+  EXPECT_EQ(comtest::ReadText(dir_ / "START.HPR"),
+            "; made by hand\r\nUSE G\xE4rten/PEOPLE\r\nCOPY TO G\xE4rten/KOPIE FOR CITY = 'K\xF6ln'\x1A");
+  ClearErrorStack();
+  wintest::ModalWatchdog watchdog(wintest::kStateMs);  // a failing line's box, unanswered
+  EXPECT_EQ(Run("DO START"), 0) << ErrorSlot(1).extra;
+  EXPECT_FALSE(watchdog.Bit());
+  EXPECT_TRUE(fs::exists(folder / "KOPIE.DBF"));
+  EXPECT_FALSE(fs::exists(dir_ / "G\xE2\x80\x9Erten"));  // G„rten: the letter taken for a quote mark
 }
 
 TEST_F(TextEditorHooks, EdWithAMaskStaysCancelled) {
