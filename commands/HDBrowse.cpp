@@ -18,6 +18,7 @@
 BrowseMemory LastBrowse;
 BrowseWindowFn BrowseWindowHook = nullptr;
 BrowseFormFn BrowseFormHook = nullptr;
+BrowseSelectFn BrowseSelectHook = nullptr;
 
 namespace {
 
@@ -288,7 +289,7 @@ int32_t BrowseRowAction(BrowseSession &s, int row, int action, int field, const 
     case kBrowseLinked: {
       if (!editable) break;
       if (fd->type != ftPoint && fd->type != ftRelate) break;
-      const int32_t chosen = SelectLinkedRecordHook ? SelectLinkedRecordHook(area, field, startText, s.owner) : 0;
+      const int32_t chosen = BrowseSelectHook ? BrowseSelectHook(area, field, startText, s.owner) : 0;
       if (chosen > 0) {
         if (int32_t r = PutFieldText(area, buf, field, std::to_string(chosen), 255); r != 0)
           return PushErr(38011900, r, fd->name);

@@ -97,10 +97,14 @@ extern BrowseMemory LastBrowse;
 using BrowseWindowFn = int32_t (*)(BrowseSession &s);
 extern BrowseWindowFn BrowseWindowHook;
 // The data-entry form on a record buffer (saved: 1 saved, 0 cancelled); the forms module sets
-// it. nullptr: "not available". The linked-record action uses SelectLinkedRecordHook.
+// it. nullptr: "not available".
 using BrowseFormFn = int32_t (*)(WorkArea *area, uint8_t *buffer, WindowHandle owner, int32_t record,
                                  bool displayOnly, int32_t &saved);
 extern BrowseFormFn BrowseFormHook;
+// The record selection for a linked column, the typed character as start text: the chosen
+// record, 0 for none. The forms module sets it; nullptr: nothing is chosen.
+using BrowseSelectFn = int32_t (*)(WorkArea *area, int field, const std::string &startText, WindowHandle owner);
+extern BrowseSelectFn BrowseSelectHook;
 
 // Opens the browse of area's records: 0 (also when no record is in scope), or an error id.
 // In selection mode 1 record receives the picked record number.

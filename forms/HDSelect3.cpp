@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include "commands/HDBrowse.h"
 #include "commands/HDPrgSelect.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
@@ -948,15 +949,22 @@ int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void
 
 namespace {
 
-// The "?" of a condition and a key typed in the browse window: no New, no recent list.
-int32_t EngineSelect(WorkArea *area, int field, const std::string &startText, void *owner) {
+// The "?" of a condition (centred on its window) and a key typed in the browse window (at its
+// right edge): no New, no recent list.
+int32_t LinkSelect(WorkArea *area, int field, const std::string &startText, void *owner, int placement) {
   SelectRequest rq;
   rq.calling = area;
   rq.field = field;
   rq.owner = owner;
-  rq.placement = 5;
+  rq.placement = placement;
   SelectionModel model;
   return RunSelection(model, rq, startText, owner);
+}
+int32_t EngineSelect(WorkArea *area, int field, const std::string &startText, void *owner) {
+  return LinkSelect(area, field, startText, owner, 5);
+}
+int32_t BrowseSelect(WorkArea *area, int field, const std::string &startText, WindowHandle owner) {
+  return LinkSelect(area, field, startText, owner, 1);
 }
 
 // RSUB follows a field's link; RSEL and MSELECT list the program's table by its KEY
@@ -1013,5 +1021,6 @@ int32_t SelectForConnectionPanel(WorkArea *area, int field, const std::string &s
 void InstallSelectHooks() {
   SelectReferenceHook = SelectLinkedRecord;
   SelectLinkedRecordHook = EngineSelect;
+  BrowseSelectHook = BrowseSelect;
   ProgramSelectHook = ProgramSelect;
 }

@@ -611,7 +611,7 @@ void TMRV1BXL::BtGiOKClick() {
   GroupBox1->hide();
   if (item >= 0 && item < static_cast<int>(globalItems_.size()))
     EditGlobalItem(globalItems_[static_cast<size_t>(item)], static_cast<QWidget *>(this), x(), y());
-  ShowError(static_cast<QWidget *>(this), true, false);
+  ShowErrorsAfterRecordWindow(static_cast<QWidget *>(this));
   SetKeyPreview(true);
 }
 

@@ -8,6 +8,7 @@
 
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
+#include "forms/HDForm6.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSTxt4.h"
@@ -122,8 +123,9 @@ void TMrv10::TreeView1DblClick() {
   if (i < 1 || i > kTreeNodeMax || i >= static_cast<int>(nodes_.size())) return;
   const TreeNode &node = nodes_[static_cast<size_t>(i)];
   const WorkArea *area = node.area >= 1 && node.area <= kWorkAreaSlots ? WorkAreaTable[static_cast<size_t>(node.area)] : nullptr;
+  // A record window left unsaved is no failure to tell of.
   if (EditTreeNode(node, static_cast<QWidget *>(this), area ? TableAlias(area) : std::string(), x(), y()))
-    ShowError(static_cast<QWidget *>(this), true, false);
+    ShowErrorsAfterRecordWindow(static_cast<QWidget *>(this));
 }
 
 void TMrv10::BtRebuildClick() {

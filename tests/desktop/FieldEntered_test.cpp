@@ -243,9 +243,10 @@ TEST_P(FieldEntered, KeysTypedAfterEnterSpaceOrADoubleClickWhileTheIndexIsBuiltR
         << rows[n - 1].opener << ", " << firstKar;
 }
 
-// New in the selection dialog, its record window left by Esc without a save; the
-// next New saved by F10 says nothing: the record is there and GENUS holds it. The window left
-// before told of no save, and the next save showed that as its own failure.
+// New in the selection dialog, its record window left without a save (Esc, Alt+F4, a name typed
+// and dropped by Esc and No); the next New saved by F10 says nothing: the record is there and
+// GENUS holds it. The window left before told of no save, and the next save showed that as its
+// own failure.
 TEST_P(FieldEntered, ANameAddedAfterANewLeftUnsavedIsSavedWithoutAWord) {
   if (HasFatalFailure()) return;
   Session::WriteLines(Folder() / "GENERA.FRM", {"PAGES\t1", "FLDID\tNAME,2", "POSOBJ\t1024,110,40,300,1,1"});
@@ -263,10 +264,19 @@ TEST_P(FieldEntered, ANameAddedAfterANewLeftUnsavedIsSavedWithoutAWord) {
     s_->WaitWindow("^New record in GENERA");
     return s_->WaitActive("^New record in GENERA");
   };
-  // Left twice: each time the window says it saved nothing.
-  for (int left = 0; left < 2; ++left) {
+  // Left by each way: each time the window says it saved nothing.
+  for (const char *how : {"Escape", "alt+F4", "typed, Escape, No"}) {
+    SCOPED_TRACE(how);
     ASSERT_TRUE(newRecord());
-    s_->Keys({"Escape"}, kPaceMs);
+    if (std::string(how) == "typed, Escape, No") {
+      s_->Type("Omega", kPaceMs);
+      s_->Keys({"Escape"}, kPaceMs);
+      s_->WaitWindow("^Question");
+      ASSERT_TRUE(s_->WaitActive("^Question"));
+      s_->Keys({"alt+n"}, kPaceMs);
+    } else {
+      s_->Keys({how}, kPaceMs);
+    }
     ASSERT_TRUE(s_->WaitGone("^New record in GENERA"));
     ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
     ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));

@@ -23,6 +23,7 @@ constexpr int kConditionX = 302, kConditionY = 180;        // search window: the
 constexpr int kBuilderX = 496, kBuilderY = 120;            // search window: the builder's button
 constexpr int kSearchX = 696, kSearchY = 1047;             // search window: Search
 constexpr int kFieldX = 284, kFieldY = 70;                 // builder: the first row's field
+constexpr int kCancelX = 386, kCancelFromBottom = 33;      // record window: Cancel
 
 // The letters of one language: launcher Open and Quit, main screen Search and Close, search
 // window Close; the pace its keys are pressed at.
@@ -189,6 +190,56 @@ TEST_F(MorvantaKeys, EnterInTheStyleSheetWindowOpensNothing) {
     EXPECT_TRUE(s_.Windows(kFontDialog).empty()) << "a font dialog opened";
     ASSERT_TRUE(s_.WaitActive("^Optionen"));
   }
+}
+
+// The tree view of Species: a species' record window opened by Enter and left without a save
+// (Esc, Cancel, Alt+F4, a change dropped by Esc and No) says nothing and the tree has the
+// keyboard again; the next one saved by F10 is in SPECIES.DBF (dbfread), without a word.
+TEST_F(MorvantaKeys, ARecordWindowOfTheTreeViewLeftUnsavedSaysNothing) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  s_.Keys({"Right", "alt+t"}, 120);  // Species, Tree view
+  ASSERT_TRUE(Session::WaitFor([&] { return std::regex_search(s_.ActiveTitle(), std::regex(kVendrix)); }));
+  const std::string tree = ActiveId();
+  s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
+  const auto open = [&] {
+    s_.Keys({"Return"}, 120);
+    s_.WaitWindow("^Species");
+    return s_.WaitActive("^Species");
+  };
+  for (const char *how : {"Escape", "Cancel", "alt+F4", "change, Escape, No"}) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(open());
+    const std::string way = how;
+    if (way == "Cancel") {
+      const std::string form = s_.WaitWindow("^Species");
+      s_.Click(form, kCancelX, s_.Height(form) - kCancelFromBottom);
+    } else if (way == "change, Escape, No") {
+      s_.Type("Zq", 120);
+      s_.Keys({"Escape"}, 120);
+      s_.WaitWindow("^Question");
+      ASSERT_TRUE(s_.WaitActive("^Question"));
+      s_.Keys({"alt+n"}, 120);
+    } else {
+      s_.Keys({way}, 120);
+    }
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window left unsaved";
+  }
+  ASSERT_TRUE(open());
+  s_.Keys({"Tab", "Tab"}, 120);  // Genus, Species
+  s_.Type("montana", 120);
+  s_.Keys({"F10"}, 120);
+  ASSERT_TRUE(s_.WaitGone("^Species"));
+  ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+  EXPECT_FALSE(s_.ErrorShown()) << "a box after a save";
+  EXPECT_EQ(Session::DbfRead(Base(), "print([r['SPECIES'] for r in dbfread.DBF('SPECIES.DBF', encoding='cp437')"
+                                     " if r['PERIOD'] == 'Cambrian' and r['SPECIES'] == 'montana'])"),
+            "['montana']\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/HDVX2.h"
 #include "forms/HDSelect3.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +151,7 @@ class BrowseLinkedField : public BrowseHooks {
     BrowseHooks::SetUp();
     keepDefinition_ = ReadTableDefinitionHook;
     keepSelect_ = SelectLinkedRecordHook;
+    keepBrowseSelect_ = BrowseSelectHook;
     InstallSelectHooks();
     InstallSelectWindowHooks();
     keepBuild_ = BuildIndexHook;
@@ -174,6 +176,7 @@ class BrowseLinkedField : public BrowseHooks {
     if (species_) CloseAllWorkAreas(species_);
     ReadTableDefinitionHook = keepDefinition_;
     SelectLinkedRecordHook = keepSelect_;
+    BrowseSelectHook = keepBrowseSelect_;
     BuildIndexHook = keepBuild_;
     OpenIndexHook = keepOpen_;
     BrowseHooks::TearDown();
@@ -182,6 +185,7 @@ class BrowseLinkedField : public BrowseHooks {
   int genus_ = 0;
   decltype(ReadTableDefinitionHook) keepDefinition_ = nullptr;
   SelectLinkedRecordFn keepSelect_ = nullptr;
+  BrowseSelectFn keepBrowseSelect_ = nullptr;
   BuildIndexFn keepBuild_ = nullptr;
   OpenIndexFn keepOpen_ = nullptr;
 };
@@ -194,6 +198,13 @@ TEST_F(BrowseLinkedField, PointColumnShowsAndTypingOpensTheSelection) {
     EXPECT_EQ(ToWin1252(sel->Edit1->text()), "K");
     EXPECT_FALSE(sel->cbx->isVisible());  // no recent list
     EXPECT_FALSE(sel->BtNeu->isEnabled());
+    // At the browse window's right edge, its height fixed.
+    QRect browse;
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (qobject_cast<TDBBrowse *>(t) && t->isVisible()) browse = t->frameGeometry();
+    EXPECT_LT(sel->width(), browse.width());
+    EXPECT_EQ(sel->geometry().right(), browse.right()) << sel->width() << " of " << browse.width();
+    EXPECT_EQ(sel->minimumHeight(), sel->maximumHeight());
     ASSERT_GE(sel->ListBox1->count(), 1);
     EXPECT_TRUE(sel->ListBox1->item(0)->text().trimmed().startsWith("KALLIPTERA")) << sel->ListBox1->item(0)->text().toStdString();
     QListWidgetItem *first = sel->ListBox1->item(0);

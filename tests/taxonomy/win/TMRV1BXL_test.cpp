@@ -96,6 +96,14 @@ void SaveForm(FormSession &s) {
   s.result = 1;
 }
 
+// The record window left without a save; with an error id to push while it is open.
+int32_t g_errorInForm = 0;
+void CancelForm(FormSession &s) {
+  ++g_forms;
+  if (g_errorInForm) PushErr(g_errorInForm, 0, "in the form");
+  s.result = 0;
+}
+
 int g_searches = 0;
 std::string g_searchCaption;
 void FakeSearch(TMRV1BXL *, WorkArea *, const std::string &caption) {
@@ -150,6 +158,7 @@ class MainScreenTest : public demowin::DemoLauncherTest {
     MrvXPos = MrvYPos = 0;
     g_shown.clear();
     g_forms = g_searches = 0;
+    g_errorInForm = 0;
     g_duringProgram.clear();
     // The program refuses screens below its minimum at start; the main screen is checked on
     // the small screen (and on a desktop) all the same, with that check waived.
@@ -447,6 +456,67 @@ TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
   Flush();
   EXPECT_TRUE(s->isVisible());
   EXPECT_TRUE(s->isEnabled());
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
+  Flush();
+}
+
+// A record window opened from the tree view (double click, Enter, Edit) or from the global
+// search and left without a save says nothing afterwards: the person cancelled. An error
+// the window met is still told, alone.
+TEST_F(MainScreenTest, ARecordWindowLeftUnsavedFromTheTreeOrTheGlobalSearchSaysNothing) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  FormWindowHook = CancelForm;
+  const struct Row {
+    const char *how;
+    int32_t errorInForm;
+  } rows[] = {{"tree double click", 0}, {"tree Enter", 0}, {"tree Edit", 0}, {"tree Edit", 34011101},
+              {"global search", 0},     {"global search", 34011101}};
+  // One tree view for its rows, closed by Esc before the global search.
+  QPointer<TMrv10> tree = OpenTreeView(s);
+  ASSERT_NE(tree, nullptr);
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.how) + ", error " + std::to_string(r.errorInForm));
+    g_shown.clear();
+    g_forms = 0;
+    g_errorInForm = r.errorInForm;
+    const std::string how = r.how;
+    if (how.rfind("tree", 0) == 0) {
+      ASSERT_FALSE(tree.isNull());
+      QTreeWidgetItem *species = tree->TreeView1->topLevelItem(0)->child(0)->child(0);
+      tree->TreeView1->scrollToItem(species);
+      const QPoint at = tree->TreeView1->visualItemRect(species).center();
+      if (how == "tree double click") {
+        EXPECT_TRUE(DriveWindow::DoubleClick(tree->TreeView1->viewport(), at));
+      } else {
+        EXPECT_TRUE(DriveWindow::Click(tree->TreeView1->viewport(), Qt::LeftButton, {}, at));
+        if (how == "tree Enter") EXPECT_TRUE(DriveWindow(tree).Key(Qt::Key_Return));
+        else EXPECT_TRUE(DriveWindow::Click(tree->BtEdit));
+      }
+      Flush();
+    } else {
+      if (tree) {
+        EXPECT_TRUE(DriveWindow(tree).Key(Qt::Key_Escape));
+        Flush();
+        ASSERT_TRUE(wintest::WaitUntil([&] { return s->isVisible() && s->isEnabled(); }));
+      }
+      // The line clicked in the list.
+      EXPECT_TRUE(DriveWindow::Click(s->BtGlobal));
+      ASSERT_GT(s->ComboBox1->count(), 20);
+      QAbstractItemView *view = s->ComboBox1->view();
+      if (!view->isVisible())
+        EXPECT_TRUE(DriveWindow::Click(s->ComboBox1, Qt::LeftButton, {},
+                                       QPoint(s->ComboBox1->width() - 6, s->ComboBox1->height() / 2)));
+      ASSERT_TRUE(wintest::WaitUntil([&] { return view->isVisible(); }));
+      const QModelIndex line = view->model()->index(20, s->ComboBox1->modelColumn(), s->ComboBox1->rootModelIndex());
+      view->scrollTo(line);
+      EXPECT_TRUE(DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(line).center()));
+      Flush();
+    }
+    EXPECT_EQ(g_forms, 1);
+    EXPECT_EQ(g_shown, r.errorInForm ? std::set<int32_t>{r.errorInForm} : std::set<int32_t>{});
+    EXPECT_FALSE(ErrorPending());
+  }
   EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
