@@ -1085,8 +1085,9 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll, C
   char buf[80];
   std::string out;
   for (const Merge &g : merges) {
-    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d\r\n", g.bi, g.bj, g.level, g.bi);
+    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", g.bi, g.bj, g.level, g.bi);
     out += buf;
+    out += "\r\n";
   }
   // The merge list takes its name only when whole: a full or failing disk leaves the old one.
   const int32_t closed = WriteBufferToFile(out.data(), cltName, static_cast<int64_t>(out.size()), kWriteNew, true);
