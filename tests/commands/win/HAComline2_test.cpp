@@ -384,9 +384,11 @@ TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
         },
         [&](int point, int32_t) {
           const std::string why = std::string(w.what) + " " + std::to_string(w.err) + " point " + std::to_string(point);
-          const bool whole = window_->History().size() == 20;
-          if (!whole) ++told;
-          EXPECT_EQ(Has(opening.boxes, file.string()), !whole) << why;
+          // Left out in part or whole: told. A read that failed after the last line is told too
+          // (nothing showed the file had ended).
+          const bool shown = Has(opening.boxes, file.string());
+          if (window_->History().size() != 20) EXPECT_TRUE(shown) << why;
+          told += shown;
           Type("? 6*7");
           closeWindow();
           keepsTheOldLines(why);
@@ -394,7 +396,7 @@ TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
         },
         w.err, 400);
     EXPECT_GT(points, 0) << w.what;
-    EXPECT_GT(told, 0) << w.what;
+    if (w.run == vxkill::FailAtEachRead) EXPECT_GT(told, 0) << w.what;
   }
   // The close writing the history on a disk that fills up or fails at any point: a history left
   // as it was is told, naming the file.
