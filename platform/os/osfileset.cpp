@@ -236,9 +236,9 @@ int32_t OsFileSet::Commit() {
   // cannot go in waits in the ready folder for the next open of a member (Waiting).
   std::string what;
   waiting_ = SyncPath(dir_, true);
-  if (waiting_ != kOsOk) what = dir_;
   if (waiting_ == kOsOk && Finish(dir_, ready_) != kOsOk) waiting_ = Finish(dir_, ready_, &what);
-  if (waiting_ != kOsOk) refused_ = OsToSystemName(what);
+  // A file that refused is named; when the whole set waits the job names its member.
+  if (waiting_ != kOsOk && !what.empty() && what != dir_) refused_ = OsToSystemName(what);
   return kOsOk;
 }
 
