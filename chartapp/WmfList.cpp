@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chartapp/ChartRun.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 
@@ -107,7 +108,7 @@ std::string Params(int32_t function, const std::vector<uint8_t> &p) {
   }
 }
 
-int32_t ListRecords(BinFile &in, TextFile &out) {
+int32_t ListRecords(BinFile &in, std::string &out) {
   const int64_t fileSize = BinFileSize(in);
   int64_t pos = kPlaceableSize + kHeaderSize;
   std::vector<uint8_t> params;
@@ -128,7 +129,7 @@ int32_t ListRecords(BinFile &in, TextFile &out) {
     std::string line = "; $" + HexStr(function) + " (" + WmfRecordName(function) + ") - " +
                        IntStr(static_cast<int32_t>(size - 3)) + " params : ";
     if (size > 3) line += Params(function, params);
-    if (int32_t r = WriteTextLine(out, line)) return r;
+    out += line + "\r\n";
     if (function == 0) break;  // the end record: what follows belongs to no record
   }
   return 0;
@@ -156,11 +157,6 @@ int32_t WmfToText(const std::string &fileName) {
     CloseFileQuiet(in);
     return r;
   }
-  TextFile out;
-  if (int32_t r = CreateTextFile(t, out, true)) {
-    CloseFileQuiet(in);
-    return r;
-  }
   uint32_t check = 0;
   for (size_t i = 0; i < 10; ++i) check ^= U16(h + 2 * i);
   const uint32_t sum = U16(h + 20);
@@ -185,13 +181,14 @@ int32_t WmfToText(const std::string &fileName) {
       Padded("; Largest record", 24) + IntStr(static_cast<int32_t>(U32(m + 12)), 5),
       "; *** Functions ***",
   };
-  int32_t result = 0;
-  for (const std::string &line : lines)
-    if (result == 0) result = WriteTextLine(out, line);
-  if (result == 0) result = ListRecords(in, out);
+  std::string out;
+  for (const std::string &line : lines) out += line + "\r\n";
+  int32_t result = ListRecords(in, out);
   CloseFileQuiet(in);
-  const int32_t closed = CloseTextFile(out);
-  if (result == 0) result = closed;
+  // What was listed takes the listing's name only when whole: a full or failing disk leaves the
+  // old listing.
+  const int32_t written = WriteBufferToFile(out.data(), t, static_cast<int64_t>(out.size()), kWriteNew, true);
+  if (result == 0) result = written;
   return result;
 }
 

@@ -20,6 +20,7 @@
 #endif
 
 #include "platform/os/osmem.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -1071,9 +1072,6 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll, C
 
   if (times) times->read = since(start);
 
-  // Created before the merge, so that an unwritable name fails at once.
-  const Clock::time_point creating = Clock::now();
-  if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   const Clock::time_point merging = Clock::now();
   struct Merge {
     int32_t bi, bj;
@@ -1085,12 +1083,15 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll, C
   const Clock::time_point writing = Clock::now();
   if (times) times->merge = std::chrono::duration<double>(writing - merging).count();
   char buf[80];
+  std::string out;
   for (const Merge &g : merges) {
     std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", g.bi, g.bj, g.level, g.bi);
-    WriteTextLine(f, buf);
+    out += buf;
+    out += "\r\n";
   }
-  const int32_t closed = CloseFileResult(f);
-  if (times) times->write = since(writing) + std::chrono::duration<double>(merging - creating).count();
+  // The merge list takes its name only when whole: a full or failing disk leaves the old one.
+  const int32_t closed = WriteBufferToFile(out.data(), cltName, static_cast<int64_t>(out.size()), kWriteNew, true);
+  if (times) times->write = since(writing);
   if (closed != 0) return PushErr(kClusterCltCreate, closed, cltName);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxPicture.h"
 #include "platform/os/osnames.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -615,12 +616,6 @@ std::string AttributeText(std::string_view text) {
 }  // namespace
 
 int32_t TypesetTable::WriteHtml(const std::string &fileName) const {
-  TextFile f;
-  if (int32_t e = CreateTextFile(fileName, f, true)) {
-    int32_t r = 0;
-    PushErrorText(e, kTableHtmlCreate, r, fileName);
-    return kTableHtmlCreate;
-  }
   std::string out = "<TABLE BORDER=1 CELLPADDING=5 CELLSPACING=1>\r\n";
   const int32_t pictureHeight = Nearest(PageSettings.htmlDpi * TableSettings.lineHeight / 256);
   for (int32_t r = 1; r <= RowCount(); ++r) {
@@ -656,8 +651,8 @@ int32_t TypesetTable::WriteHtml(const std::string &fileName) const {
     out += "</TR>\r\n";
   }
   out += "\r\n</TABLE><P>\r\n";
-  WriteText(f, out);
-  if (int32_t e = CloseFileResult(f)) {
+  // The page takes its name only when whole: a full or failing disk leaves the old one.
+  if (int32_t e = WriteBufferToFile(out.data(), fileName, static_cast<int64_t>(out.size()), kWriteNew, true)) {
     int32_t r = 0;
     PushErrorText(e, kTableHtmlCreate, r, fileName);
     return kTableHtmlCreate;

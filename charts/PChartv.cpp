@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "charts/ChartLineError.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -123,13 +124,10 @@ int32_t AdjustBarChart(const AdjustJob &job, AdjustResult *result) {
   }
   const int N = int(bd.size()) - 1;
 
-  TextFile out;
-  if (int32_t r = CreateTextFile(job.target, out, true); r != 0) return PassOn(r, kAdTargetCreate, job.target);
-  int32_t failed = 0;
+  std::string out;
   auto write = [&](const std::string &text) {
-    if (failed != 0) return;
-    if (int32_t r = WriteTextLine(out, text); r != 0) failed = r;
-    else ++res.linesWritten;
+    out += text + "\r\n";
+    ++res.linesWritten;
   };
   write(";C: " + FileNamePart(job.target) + " : " + CaptionTitle(caption, job.source) + " / angepaszt");
   write(";D: 1," + job.cfg + "," + job.raster);
@@ -149,7 +147,7 @@ int32_t AdjustBarChart(const AdjustJob &job, AdjustResult *result) {
     if (job.greatestCount) job.greatestCount(res.greatest);
   };
   const int total = int(res.ranges.size());
-  for (int i = 0; i < total && failed == 0; ++i) {
+  for (int i = 0; i < total; ++i) {
     const RangeRecord &g = res.ranges[i];
     if (!haveGroup || g.group != group) {
       if (haveGroup) flush();
@@ -167,11 +165,12 @@ int32_t AdjustBarChart(const AdjustJob &job, AdjustResult *result) {
     if (job.progress) job.progress(i + 1, total);
   }
   if (haveGroup) flush();
-  if (failed != 0) {
-    CloseFileQuiet(out);
-    return PassOn(failed, kAdTargetWrite, job.target);
+  // The chart takes the file's name only when whole: a full or failing disk leaves the old one.
+  // error ids: 2020203
+  if (int32_t r = WriteBufferToFile(out.data(), job.target, static_cast<int64_t>(out.size()), kWriteNew, true)) {
+    res.linesWritten = 0;
+    return PassOn(r, r == 2020203 ? kAdTargetCreate : kAdTargetWrite, job.target);
   }
-  if (int32_t r = CloseFileResult(out); r != 0) return PassOn(r, kAdTargetWrite, job.target);
   return 0;
 }
 

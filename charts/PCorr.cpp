@@ -7,6 +7,7 @@
 
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikLib1.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -397,15 +398,10 @@ void Run::WriteMatrixFile() {
   }
   std::string name = dataFile;
   ForceExt(name, "TXT");
-  TextFile f;
-  if (int32_t r = CreateTextFile(name, f, true); r != 0) {
-    PushErr(r, kSimMatrixFileCreate, name);
-    result = kSimMatrixFileCreate;
-    return;
-  }
+  std::string out;
   std::string line = "\t";
   for (int32_t k = 1; k <= L; ++k) line += "\t" + IntStr(k);
-  WriteTextLine(f, line);
+  out += line + "\r\n";
   for (int32_t r = 1; r <= L; ++r) {
     const int32_t u = order[static_cast<size_t>(r)];
     line = u >= 1 && u <= L ? labels[static_cast<size_t>(u - 1)] : std::string();
@@ -417,9 +413,10 @@ void Run::WriteMatrixFile() {
       line += "\t";
       line += v > 0 ? TrimmedCopy(RealStr(v, 10, s.decimals)) : std::string("0.0");
     }
-    WriteTextLine(f, line);
+    out += line + "\r\n";
   }
-  if (int32_t r = CloseFileResult(f); r != 0) {
+  // The results take the file's name only when whole: a full or failing disk leaves the old ones.
+  if (int32_t r = WriteBufferToFile(out.data(), name, static_cast<int64_t>(out.size()), kWriteNew, true); r != 0) {
     PushErr(r, kSimMatrixFileCreate, name);
     result = kSimMatrixFileCreate;
   }
@@ -432,21 +429,16 @@ void Run::Cluster(bool scanAll, std::string &mergeListName) {
   }
   std::string name = dataFile;
   ForceExt(name, "CLT");
-  TextFile f;
-  if (int32_t r = CreateTextFile(name, f, true); r != 0) {
-    PushErr(r, kSimMergeCreate, name);
-    result = kSimMergeCreate;
-    return;
-  }
   mergeListName = name;
-  for (const std::string &h : hashLines) WriteTextLine(f, h);
+  std::string out;
+  for (const std::string &h : hashLines) out += h + "\r\n";
   Status(2073, false);
   Gauge(0);
   ClusterSimilarities(
       *matrix, n, scanAll,
-      [&](int32_t i, int32_t j, double level) { WriteTextLine(f, MergeListLine(ItemOf(i), ItemOf(j), level)); },
+      [&](int32_t i, int32_t j, double level) { out += MergeListLine(ItemOf(i), ItemOf(j), level) + "\r\n"; },
       [&](int p) { Gauge(p); });
-  if (int32_t r = CloseFileResult(f); r != 0) {
+  if (int32_t r = WriteBufferToFile(out.data(), name, static_cast<int64_t>(out.size()), kWriteNew, true); r != 0) {
     PushErr(r, kSimMergeCreate, name);
     result = kSimMergeCreate;
   }

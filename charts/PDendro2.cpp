@@ -8,6 +8,7 @@
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -721,14 +722,14 @@ bool DendrogramModel::WriteSelectionFile() const {
   bool any = false;
   for (int32_t k = 1; k <= n; ++k) any |= marks[static_cast<size_t>(k)] != 0;
   if (!any) return true;
-  TextFile f;
-  if (CreateTextFile(SelectionFileName(), f, true) != 0) {
-    ClearErrorStack();
-    return false;
-  }
+  std::string text;
   for (int32_t k = 1; k <= n; ++k)
-    if (marks[static_cast<size_t>(k)]) WriteTextLine(f, IntStr(k));
-  return CloseFileResult(f) == 0;
+    if (marks[static_cast<size_t>(k)]) text += IntStr(k) + "\r\n";
+  // The selection takes its name only when whole: a full or failing disk leaves the old one.
+  const std::string name = SelectionFileName();
+  if (WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true) == 0) return true;
+  ClearErrorStack();
+  return false;
 }
 
 void DendrogramModel::DeleteLayoutFile() {

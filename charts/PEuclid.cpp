@@ -6,6 +6,7 @@
 
 #include "charts/ChartLineError.h"
 #include "charts/ClusterEngine.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -20,6 +21,16 @@ int32_t PassOn(int32_t cause, int32_t own, std::string_view text) {
 }
 
 std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+void Put(std::string &out, std::string_view line) {
+  out += line;
+  out += "\r\n";
+}
+
+// A result file takes its name only when whole: a full or failing disk leaves the old one.
+int32_t WriteWhole(const std::string &text, const std::string &name) {
+  return WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true);
+}
 
 bool IsKeyword(const std::string &line, const char *keyword) {
   std::string s = line;
@@ -357,17 +368,13 @@ int32_t RunEuclidEngine(const EuclidData &d, const std::string &source) {
 
 void WriteEuclidSimilarityTable(const std::string &source, const std::vector<int32_t> &leaf) {
   std::string mds = EuclidFile(source, "MDS");
-  TextFile in, out;
+  TextFile in;
   if (OpenTextFile(mds, in, false, true, 0) != 0) return;
-  if (CreateTextFile(EuclidFile(source, "DAT"), out, true) != 0) {
-    CloseFileQuiet(in);
-    return;
-  }
-  std::string line;
+  std::string line, out;
   for (size_t n = 0; ReadTextLine(in, line, std::string::npos); ++n)
-    WriteTextLine(out, IntStr(n < leaf.size() ? leaf[n] : 0) + "\t" + line);
+    Put(out, IntStr(n < leaf.size() ? leaf[n] : 0) + "\t" + line);
   CloseFileQuiet(in);
-  CloseFileQuiet(out);
+  WriteWhole(out, EuclidFile(source, "DAT"));
 }
 
 void DeleteEuclidWorkFiles(const std::string &source) {
@@ -379,11 +386,10 @@ int32_t WriteEuclidReport(const EuclidData &d, const EuclidOptions &opt, const s
   const bool full = opt.textFull, renum = opt.renumber;
   const int32_t nItems = d.nItems, nChars = d.NChars();
   std::string asc = EuclidFile(source, "ASC");
-  TextFile out, res;
+  std::string out, res, resName;
   bool resOpen = false;
-  if (int32_t r = CreateTextFile(asc, out, true); r != 0) return PassOn(r, kEuAscCreate, asc);
-  auto line = [&](std::string_view s) { WriteTextLine(out, OemText(s)); };
-  auto text = [&](std::string_view s) { WriteText(out, OemText(s)); };
+  auto line = [&](std::string_view s) { Put(out, OemText(s)); };
+  auto text = [&](std::string_view s) { out += OemText(s); };
   GroupFile g;
   auto body = [&]() -> int32_t {
     for (const std::string &h : d.header)
@@ -463,8 +469,7 @@ int32_t WriteEuclidReport(const EuclidData &d, const EuclidOptions &opt, const s
         if (int32_t r = readGroup(kEuGroupStartList, kEuGroupName, kEuGroupLabel); r != 0) return r;
     }
     if (renum) {
-      std::string resName = EuclidFile(source, "RES");
-      if (int32_t r = CreateTextFile(resName, res, true); r != 0) return PassOn(r, kEuResCreate, resName);
+      resName = EuclidFile(source, "RES");
       resOpen = true;
       const std::string h1 = d.header.empty() ? std::string() : d.header[0];
       const size_t open = h1.find('[');
@@ -473,8 +478,8 @@ int32_t WriteEuclidReport(const EuclidData &d, const EuclidOptions &opt, const s
         const size_t close = h1.find(']', open + 1);
         inner = h1.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
       }
-      WriteTextLine(res, "; RES : " + h1.substr(0, open));
-      WriteTextLine(res, "P " + inner);
+      Put(res, "; RES : " + h1.substr(0, open));
+      Put(res, "P " + inner);
     }
     line(" |01|6");
     int32_t pos = 0, current = 0;
@@ -490,8 +495,8 @@ int32_t WriteEuclidReport(const EuclidData &d, const EuclidOptions &opt, const s
       }
       text("\t(" + IntStr(renum ? pos : item) + ")\t|01");
       if (resOpen && resLines) {
-        if (pos == 1 || isMarked(pos - 1)) WriteTextLine(res);
-        WriteTextLine(res, d.Text(item, 15) + ";" + IntStr(current) + ";" + IntStr(pos));
+        if (pos == 1 || isMarked(pos - 1)) Put(res, "");
+        Put(res, d.Text(item, 15) + ";" + IntStr(current) + ";" + IntStr(pos));
       }
       text(d.Text(item, 1) + d.Text(item, 2) + d.Text(item, 3));
       int shown = 0;
@@ -515,8 +520,8 @@ int32_t WriteEuclidReport(const EuclidData &d, const EuclidOptions &opt, const s
   };
   int32_t result = body();
   g.Close();
-  if (resOpen && CloseFileResult(res) != 0 && result == 0) result = PassOn(LastIOResult, kEuResCreate, res.name);
-  if (int32_t r = CloseFileResult(out); r != 0 && result == 0) result = PassOn(r, kEuAscCreate, asc);
+  if (int32_t r = resOpen ? WriteWhole(res, resName) : 0; r != 0 && result == 0) result = PassOn(r, kEuResCreate, resName);
+  if (int32_t r = WriteWhole(out, asc); r != 0 && result == 0) result = PassOn(r, kEuAscCreate, asc);
   if (result != 0) return result;
   const std::string rtf = NameWithoutExt(source) + (full ? "" : "X") + ".RTF";
   if (rtfName) *rtfName = rtf;
@@ -531,10 +536,9 @@ int32_t WriteEuclidReport(const EuclidData &d, const EuclidOptions &opt, const s
 
 int32_t WriteEuclidChart(const EuclidData &d, const EuclidOptions &opt, const std::string &source) {
   const std::string chart = EuclidSuffixFile(source, "_Chart.MVQ");
-  TextFile out;
-  if (int32_t r = CreateTextFile(chart, out, true); r != 0) return PassOn(r, kEuChartCreate, chart);
-  WriteTextLine(out, ";C: " + FileNamePart(chart) + " : Chart aus " + FileNamePart(NameWithoutExt(source)));
-  WriteTextLine(out, ";D: 1,EUCHART.CFG,,0,0,0");
+  std::string out;
+  Put(out, ";C: " + FileNamePart(chart) + " : Chart aus " + FileNamePart(NameWithoutExt(source)));
+  Put(out, ";D: 1,EUCHART.CFG,,0,0,0");
   GroupFile g;
   auto body = [&]() -> int32_t {
     std::vector<std::string> leaves;
@@ -563,14 +567,14 @@ int32_t WriteEuclidChart(const EuclidData &d, const EuclidOptions &opt, const st
           if (int32_t r = readGroup(kEuChartGroupStartNext, kEuChartGroupLabelNext); r != 0) return r;
       }
       const std::string values = WithoutBlanks(d.Text(item, 4));
-      WriteTextLine(out, current + "\t'" + IntStr(opt.renumber ? pos : item, 3) + "'\t" +
+      Put(out, current + "\t'" + IntStr(opt.renumber ? pos : item, 3) + "'\t" +
                              (values.empty() ? std::string("-150\t-145") : values));
     }
     return 0;
   };
   int32_t result = body();
   g.Close();
-  if (int32_t r = CloseFileResult(out); r != 0 && result == 0) result = PassOn(r, kEuChartCreate, chart);
+  if (int32_t r = WriteWhole(out, chart); r != 0 && result == 0) result = PassOn(r, kEuChartCreate, chart);
   return result;
 }
 
@@ -599,13 +603,12 @@ std::string AreaText(const std::string &f2, const std::string &f3) {
 int32_t WriteEuclidDiagram(const EuclidData &d, const EuclidOptions &opt, const std::string &source, int x, int y) {
   if (x < 1 || x > d.NChars() || y < 1 || y > d.NChars()) return PushErr(kEuDiagramCreate, 0, source);
   const std::string dia = EuclidSuffixFile(source, "_Diagramm.MVQ");
-  TextFile out;
-  if (int32_t r = CreateTextFile(dia, out, true); r != 0) return PassOn(r, kEuDiagramCreate, source);
-  WriteTextLine(out, ";C: " + FileNamePart(dia) + " : Merkmalsdiagramm aus " + source);
-  WriteTextLine(out, ";D: 6,,,0,0,0");
-  WriteTextLine(out, "LABEL HEAD;" + FileNamePart(dia));
-  WriteTextLine(out, "LABEL X;" + Cut(d.chars[size_t(x - 1)].name, 85));
-  WriteTextLine(out, "LABEL Y;" + Cut(d.chars[size_t(y - 1)].name, 85));
+  std::string out;
+  Put(out, ";C: " + FileNamePart(dia) + " : Merkmalsdiagramm aus " + source);
+  Put(out, ";D: 6,,,0,0,0");
+  Put(out, "LABEL HEAD;" + FileNamePart(dia));
+  Put(out, "LABEL X;" + Cut(d.chars[size_t(x - 1)].name, 85));
+  Put(out, "LABEL Y;" + Cut(d.chars[size_t(y - 1)].name, 85));
   GroupFile g;
   auto body = [&]() -> int32_t {
     std::string tab = EuclidFile(source, "TAB");
@@ -615,7 +618,7 @@ int32_t WriteEuclidDiagram(const EuclidData &d, const EuclidOptions &opt, const 
         if (int32_t r = ReadLineField(g.line, ';', 'S', 2, f2, false); r != 0) return PassOn(r, kEuGroupStart, g.line);
         if (f2 == "end") break;
         if (int32_t r = ReadLineField(g.line, ';', 'S', 3, f3, false); r != 0) return PassOn(r, kEuGroupStart, g.line);
-        WriteTextLine(out, "DATA AREA;" + AreaText(f2, f3));
+        Put(out, "DATA AREA;" + AreaText(f2, f3));
       }
     }
     std::vector<std::string> leaves;
@@ -628,13 +631,13 @@ int32_t WriteEuclidDiagram(const EuclidData &d, const EuclidOptions &opt, const 
       ++pos;
       const double vx = d.Cell(x, item), vy = d.Cell(y, item);
       if (vx == kEuclidMissing || vy == kEuclidMissing) continue;  // numbering still counts the item
-      WriteTextLine(out, "DATA POINT;" + RealStr(vx, 6, 1) + ";" + RealStr(vy, 6, 1) + ";" +
+      Put(out, "DATA POINT;" + RealStr(vx, 6, 1) + ";" + RealStr(vy, 6, 1) + ";" +
                              IntStr(opt.renumber ? pos : item));
     }
     return 0;
   };
   int32_t result = body();
   g.Close();
-  if (int32_t r = CloseFileResult(out); r != 0 && result == 0) result = PassOn(r, kEuDiagramCreate, source);
+  if (int32_t r = WriteWhole(out, dia); r != 0 && result == 0) result = PassOn(r, kEuDiagramCreate, source);
   return result;
 }

@@ -5,6 +5,7 @@
 
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -214,19 +215,16 @@ std::string FactorDiagramName(const std::string &sourceFile) {
 int32_t WriteFactorDiagram(const std::string &sourceFile, const std::string &diagramFile,
                            const std::vector<std::string> &names, const std::vector<double> &a,
                            const std::vector<double> &b) {
-  TextFile f;
-  if (int32_t r = CreateTextFile(diagramFile, f, true); r != 0) return PassOn(r, kFaDiagramWrite, diagramFile);
   std::vector<std::string> out = {
       ";C: Faktorendiagramm aus " + NameWithoutExt(sourceFile), ";D: 6,MVQFAC.CFG,,0,0,0", "LABEL X;f1",
       "LABEL Y;f2", "LABEL HEAD;" + FileNamePart(sourceFile)};
   for (size_t v = 0; v < a.size() && v < b.size(); ++v)
     out.push_back("DATA POINT;" + RealStr(a[v], 6, 3) + ";" + RealStr(b[v], 6, 3) + ";" +
                   (v < names.size() ? names[v] : std::string()));
-  for (const std::string &line : out)
-    if (int32_t r = WriteTextLine(f, line); r != 0) {
-      CloseFileQuiet(f);
-      return PassOn(r, kFaDiagramWrite, diagramFile);
-    }
-  if (int32_t r = CloseFileResult(f); r != 0) return PassOn(r, kFaDiagramWrite, diagramFile);
+  std::string text;
+  for (const std::string &line : out) text += line + "\r\n";
+  // The diagram takes the file's name only when whole: a full or failing disk leaves the old one.
+  if (int32_t r = WriteBufferToFile(text.data(), diagramFile, static_cast<int64_t>(text.size()), kWriteNew, true))
+    return PassOn(r, kFaDiagramWrite, diagramFile);
   return 0;
 }

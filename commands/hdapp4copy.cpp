@@ -126,7 +126,8 @@ int32_t CreateStructureCopy(WorkArea *area, const std::string &name, void *owner
 void WarnOfWaitingFiles(const OsFileSet &set, int32_t id, const std::string &name) {
   if (set.Waiting() == 0) return;
   LastIOResult = set.Waiting();
-  PushHeadline(id, name);
+  // The file that waits, not the table, which may be in.
+  PushHeadline(id, set.Refused().empty() ? name : set.Refused());
 }
 
 // The finished copy and its memo file take the target's names together: the copy is moved
@@ -202,9 +203,10 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   OsFileSet set;
   if (r = set.Begin(name); r != 0) {
     // error ids: 26051301
-    if (NotThereResult(r)) return PushErr(26051301, 0, FolderOf(name));
+    if (set.Refused().empty() && NotThereResult(r)) return PushErr(26051301, 0, FolderOf(name));
     LastIOResult = r;
-    return PushErr(26051000, r, name);
+    // A set left there that cannot be finished: the file that refused, with the disk's answer.
+    return PushErr(26051000, r, set.Refused().empty() ? name : set.Refused());
   }
   r = CreateStructureCopy(area, set.Path(FileNamePart(name)), owner);
   if (r != 0) return r;
@@ -236,9 +238,9 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   if (int32_t e = set.Begin(target); e != 0) {
     // The set is begun in the target's folder: one that is not there is said to be missing.
     // error ids: 26062301
-    if (NotThereResult(e)) return PushErr(26062301, 0, FolderOf(target));
+    if (set.Refused().empty() && NotThereResult(e)) return PushErr(26062301, 0, FolderOf(target));
     LastIOResult = e;
-    return PushErr(26062000, e, target);
+    return PushErr(26062000, e, set.Refused().empty() ? target : set.Refused());
   }
   const std::string name = set.Path("$$$CPY.DBF");
   // A copy that fails names the target, never the staging name it was built under.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "map/MapContext.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -29,20 +30,14 @@ int32_t RegisterBackgroundBitmap(const MapFrame &frame, const std::string &bitma
   const int64_t x1 = std::min(frame.X1, frame.X2), x2 = std::max(frame.X1, frame.X2);
   const int64_t y1 = std::min(frame.Y1, frame.Y2), y2 = std::max(frame.Y1, frame.Y2);
   int32_t result = 0;
-  TextFile f;
-  if (int32_t err = CreateTextFile(name, f, true)) {
-    PushErrFirst(err, kRegisterCreateFailed, result, name);
-  } else {
-    const std::string corners = std::to_string(x1) + "\t" + std::to_string(y1) + "\t" + std::to_string(x2) + "\t" +
-                                std::to_string(y2);
-    int32_t io = WriteTextLine(f, ";C: " + TranslatedCopy(description, kAnsiToOem));
-    if (!io) io = WriteTextLine(f, bitmapFile);
-    if (!io) io = WriteTextLine(f, corners);
-    // The close writes what is still buffered and reports the file routine's error.
-    err = CloseTextFile(f);
-    if (io && !err) err = 2140103;
-    if (err) PushErrFirst(err, kRegisterWriteFailed, result, name);
-  }
+  const std::string corners =
+      std::to_string(x1) + "\t" + std::to_string(y1) + "\t" + std::to_string(x2) + "\t" + std::to_string(y2);
+  const std::string text =
+      ";C: " + TranslatedCopy(description, kAnsiToOem) + "\r\n" + bitmapFile + "\r\n" + corners + "\r\n";
+  // The description takes its name only when whole: a full or failing disk leaves the old one.
+  // error ids: 2020203
+  if (int32_t err = WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true))
+    PushErrFirst(err, err == 2020203 ? kRegisterCreateFailed : kRegisterWriteFailed, result, name);
   if (MapCtx.BitmapCount >= kBackgroundMax) {
     PushErrFirst(kRegisterTableFull, 0, result, bitmapFile);
     return result;

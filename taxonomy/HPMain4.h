@@ -52,8 +52,9 @@ struct DefList {
   std::array<DefEntry, kDefListSize> entries{};
   int count = 0;  // entries stored
 };
-// Reads one .DEF file; a file that cannot be opened adds nothing. Clears the error stack.
-void ReadDefFile(const std::string &fileName, DefKind kind, DefList &list);
+// Reads one .DEF file; a missing file adds nothing. 0 (the error stack cleared), or the error
+// of a file there that could not be opened or read to its end (pushed, 56020200 passed on).
+int32_t ReadDefFile(const std::string &fileName, DefKind kind, DefList &list);
 // One line of a .DEF file as the reader stores it (language as set).
 DefEntry ParseDefLine(std::string_view line, DefKind kind);
 // The map profile of a table: a profile whose caption holds "/Map".
@@ -88,7 +89,9 @@ struct TreeViewDef {
   std::array<TreeSection, kTreeSections> sections{};
   int count = 0;
 };
-void ReadTreeViewDef(const std::string &fileName, TreeViewDef &def);
+// A missing file gives no sections; 0, or the error of a file there that could not be opened or
+// read to its end (pushed, 56040200 passed on).
+int32_t ReadTreeViewDef(const std::string &fileName, TreeViewDef &def);
 
 // ---- the main screen of an opened base, the part without a window
 

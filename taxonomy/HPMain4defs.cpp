@@ -43,14 +43,25 @@ std::string WithExtension(const std::string &name, const char *ext) {
   return (hasExt ? name.substr(0, dot) : name) + "." + ext;
 }
 
-// Reads every line of a text file; false when it cannot be opened.
-bool ReadLines(std::string name, bool search, std::vector<std::string> &lines, size_t maxLen = 255) {
+constexpr int32_t kNoFile = -1;
+
+// Reads every line of a text file: 0, kNoFile when there is none, else the error pushed, the
+// file named and passed on as place. A file that is there and cannot be opened or read to its
+// end is no missing or shorter one: the base would go on without its later entries.
+int32_t ReadLines(std::string name, bool search, std::vector<std::string> &lines, int32_t place,
+                  size_t maxLen = 255) {
   TextFile f;
-  if (OpenTextFile(name, f, search, true, 0) != 0) return false;
+  if (int32_t r = OpenTextFile(name, f, search, true, 0); r != 0)
+    return NotThereResult(LastIOResult) ? kNoFile : PushErr(r, place, name);
   std::string line;
   while (ReadTextLine(f, line, maxLen)) lines.push_back(line);
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
-  return true;
+  if (readError == 0) return 0;
+  lines.clear();
+  LastIOResult = readError;
+  // error ids: 2130103
+  return PushErr(2130103, place, name);
 }
 
 // error ids: 56010505, 56010605
@@ -158,9 +169,12 @@ DefEntry ParseDefLine(std::string_view line, DefKind kind) {
 }
 
 // error ids: 56020105
-void ReadDefFile(const std::string &fileName, DefKind kind, DefList &list) {
+int32_t ReadDefFile(const std::string &fileName, DefKind kind, DefList &list) {
   std::vector<std::string> lines;
-  if (ReadLines(fileName, true, lines)) {
+  // error ids: 56020200
+  const int32_t read = ReadLines(fileName, true, lines, 56020200);
+  if (read > 0) return read;
+  if (read == 0) {
     int n = 0;
     for (const std::string &line : lines) {
       // Empty lines are skipped like comments: a blank line never hides a later entry.
@@ -175,6 +189,7 @@ void ReadDefFile(const std::string &fileName, DefKind kind, DefList &list) {
     }
   }
   ClearErrorStack();
+  return 0;
 }
 
 const DefEntry *MapProfile(const DefList &list, std::string_view table) {
@@ -188,9 +203,11 @@ const DefEntry *MapProfile(const DefList &list, std::string_view table) {
 int32_t ReadSortedDef(SortList &list, WindowHandle owner) {
   list = SortList{};
   std::string name = "SORTED.DEF";
-  if (!FileFound(name, false, true)) return 0;
   std::vector<std::string> lines;
-  if (!ReadLines(name, false, lines, 325)) return PushErr(51010500, 0, name);
+  // A file there that cannot be looked at or read is no missing one.
+  const int32_t read = ReadLines(name, false, lines, 51010500, 325);
+  if (read == kNoFile) return 0;
+  if (read != 0) return read;
   if (lines.size() > static_cast<size_t>(kSortEntries)) {
     Notice(56030105, name);
     lines.resize(kSortEntries);
@@ -240,10 +257,13 @@ int32_t ReadSortedDef(SortList &list, WindowHandle owner) {
 }
 
 // error ids: 56040105
-void ReadTreeViewDef(const std::string &fileName, TreeViewDef &def) {
+int32_t ReadTreeViewDef(const std::string &fileName, TreeViewDef &def) {
   def = TreeViewDef{};
   std::vector<std::string> lines;
-  if (!ReadLines(fileName, true, lines)) return;
+  // error ids: 56040200
+  const int32_t read = ReadLines(fileName, true, lines, 56040200);
+  if (read == kNoFile) return 0;
+  if (read != 0) return read;
   int current = -1;
   bool dropped = false;
   for (const std::string &raw : lines) {
@@ -282,4 +302,5 @@ void ReadTreeViewDef(const std::string &fileName, TreeViewDef &def) {
       default: break;
     }
   }
+  return 0;
 }

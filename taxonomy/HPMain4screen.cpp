@@ -2,6 +2,7 @@
 // arrow keys over the button grid, the enabling of its actions, the look of the buttons
 // per base, the close of the base and the global search.
 #include <algorithm>
+#include <utility>
 
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
@@ -182,11 +183,13 @@ int32_t LoadMainScreenData(const std::string &appId, MainScreenData &d, WindowHa
   for (int j = 0; j < d.app.tableCount; ++j)
     if (!found[static_cast<size_t>(j)]) return d.error = PushErr(51010101, 0, d.app.tables[static_cast<size_t>(j)]);
 
-  ReadDefFile("DEFINES.DEF", dkSuggestion, d.defs);
-  ReadDefFile("PROFILES.DEF", dkProfile, d.defs);
-  ReadDefFile("ACTIONS.DEF", dkAction, d.defs);
+  // A definition file there that cannot be read fails the opening, as the description does:
+  // the base would go on without its later suggestions, profiles, actions or tree.
+  for (const auto &[file, kind] : {std::pair{"DEFINES.DEF", dkSuggestion}, std::pair{"PROFILES.DEF", dkProfile},
+                                   std::pair{"ACTIONS.DEF", dkAction}})
+    if (int32_t r = ReadDefFile(file, kind, d.defs); r != 0) return d.error = r;
   if (int32_t r = ReadSortedDef(d.sorts, owner); r != 0) return d.error = r;
-  ReadTreeViewDef("TREEVIEW.DEF", d.tree);
+  if (int32_t r = ReadTreeViewDef("TREEVIEW.DEF", d.tree); r != 0) return d.error = r;
   d.globalSearch = GlobalSearchAvailable();
   d.dataSize = OpenDataSize();
   return 0;

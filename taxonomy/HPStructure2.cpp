@@ -865,7 +865,8 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   OsFileSet set;
   if (int32_t r = set.Begin(table)) {
     LastIOResult = r;
-    return PushErr(52011100, r, table);
+    // A set left there that cannot be finished: the file that refused, with the disk's answer.
+    return PushErr(52011100, r, set.Refused().empty() ? table : set.Refused());
   }
   StagedTable staged(set, table);
   // The tables this run opens are closed before the hidden folder goes, whatever ends it.
@@ -942,7 +943,7 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   // error ids: 52011406
   if (set.Waiting() != 0) {
     LastIOResult = set.Waiting();
-    PushHeadline(52011406, table);
+    PushHeadline(52011406, set.Refused().empty() ? table : set.Refused());
     return 0;
   }
 

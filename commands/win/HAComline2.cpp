@@ -168,7 +168,8 @@ void TVX2CL::LoadHistory() {
   std::string userFile = UserDataDir.empty() ? std::string() : UserDataDir + "/" + kHistoryFileName;
   bool own = false;
   // A history whose look failed may be there: the one of the current folder does not stand in.
-  if (!userFile.empty() && OsFileLookup(userFile, own) != 0) own = historyUnread_ = true;
+  int32_t io = userFile.empty() ? 0 : OsFileLookup(userFile, own);
+  if (io != 0) own = historyUnread_ = true;
   if (own) {
     name = userFile;
   } else {
@@ -176,9 +177,19 @@ void TVX2CL::LoadHistory() {
     if (!FileFound(name, true, true)) return;
   }
   TextFile f;
-  // An unreadable history leaves the list empty; the user's own is then not written over.
+  // An unreadable history leaves the list empty; the user's own is then not written over, and
+  // the person is told now, not left to find it unsaved at the end.
+  const auto tell = [&](bool opened) {
+    ClearErrorStack();
+    PushUnreadFile(userFile, io, opened);
+    TellSaveError(static_cast<QWidget *>(this));
+  };
   if (historyUnread_ || OpenTextFile(name, f, false, true, 0) != 0) {
-    if (own && !NotThereResult(LastIOResult)) historyUnread_ = true;
+    if (own && !historyUnread_ && !NotThereResult(LastIOResult)) {
+      historyUnread_ = true;
+      io = LastIOResult;
+    }
+    if (historyUnread_) tell(false);
     ClearErrorStack();
     return;
   }
@@ -188,8 +199,12 @@ void TVX2CL::LoadHistory() {
   // the empty line at rest while the arrows went on from its place.
   while (ReadTextLine(f, line, kLineMax))
     if (!line.empty()) ComboBox1->addItem(FromWin1252(line));
-  if (own && f.readError != 0) historyUnread_ = true;
+  io = own ? f.readError : 0;
   CloseFileQuiet(f);
+  if (io != 0) {
+    historyUnread_ = true;
+    tell(true);
+  }
   AtRest();
 }
 

@@ -36,6 +36,9 @@ int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
   if (r != kOsOk) return r;
   char buf[PATH_MAX];
   if (realpath(real.c_str(), buf)) real = buf;
+  // Links that lead round in a loop name no file to write beside: replacing the name would put
+  // a plain file in the link's place.
+  else if (errno == ELOOP) return LastErrno();
   return kOsOk;
 }
 
@@ -274,7 +277,9 @@ int32_t OsReplaceWith(const std::string &tmpNative, std::string_view sysName) {
   if (r != kOsOk) return r;
   struct stat st {};
   if (OsSysStat(real.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kOsAccessDenied;
+    // A device or pipe is no file to replace: a plain file in its place would take what is
+    // written to it from then on, for every program.
+    if (!S_ISREG(st.st_mode)) return kOsAccessDenied;
     chmod(tmpNative.c_str(), st.st_mode & 07777);
   } else if (!OsLookFoundNothing(errno) && errno != ELOOP) {
     return LastErrno();  // what stands there is not known: a folder is never replaced

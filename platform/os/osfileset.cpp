@@ -159,9 +159,10 @@ OsFileSet::~OsFileSet() { Discard(); }
 
 int32_t OsFileSet::Begin(std::string_view member) {
   Discard();
+  refused_.clear();
   std::string setName;
   if (int32_t r = SetPlace(member, dir_, setName); r != kOsOk) return r;
-  if (int32_t r = OsFinishFileSet(member); r != kOsOk) return r;
+  if (int32_t r = OsFinishFileSet(member, &refused_); r != kOsOk) return r;
   std::vector<OsFolderEntry> gone;
   OsReadFolder(dir_, gone, [&setName](std::string_view n) { return Abandoned(std::string(n), setName); });
   for (const OsFolderEntry &g : gone)
@@ -186,6 +187,7 @@ void OsFileSet::KeepAs(std::string_view name, std::string_view backupName) {
 
 int32_t OsFileSet::Commit() {
   waiting_ = kOsOk;
+  refused_.clear();
   if (staging_.empty()) return kOsInvalidHandle;
   // Whole on the disk before anything depends on them.
   std::vector<std::string> staged;
@@ -232,8 +234,11 @@ int32_t OsFileSet::Commit() {
   // The files go in now, where the job's caller and other programs look for them: a move that
   // failed is tried once more (a look the disk failed once goes through then); what still
   // cannot go in waits in the ready folder for the next open of a member (Waiting).
+  std::string what;
   waiting_ = SyncPath(dir_, true);
-  if (waiting_ == kOsOk && Finish(dir_, ready_) != kOsOk) waiting_ = Finish(dir_, ready_);
+  if (waiting_ == kOsOk && Finish(dir_, ready_) != kOsOk) waiting_ = Finish(dir_, ready_, &what);
+  // A file that refused is named; when the whole set waits the job names its member.
+  if (waiting_ != kOsOk && !what.empty() && what != dir_) refused_ = OsToSystemName(what);
   return kOsOk;
 }
 

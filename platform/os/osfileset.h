@@ -37,6 +37,9 @@ class OsFileSet {
   // (they go in at the next open of a member), else 0. The job then warns: until that open,
   // other programs and a backup see the old files or a mixed set.
   int32_t Waiting() const { return waiting_; }
+  // The file (a system name) that kept a Begin from finishing a set left there, or that still
+  // waits after a Commit (or the folder that could not be read); "" when none was named.
+  const std::string &Refused() const { return refused_; }
   // Removes the hidden folder and what it holds; the files in place are not touched.
   void Discard();
   bool Active() const { return !staging_.empty(); }
@@ -47,6 +50,7 @@ class OsFileSet {
   std::string staging_;  // native path of the hidden folder while it is filled
   std::vector<std::pair<std::string, std::string>> keep_;  // bare names: file, backup
   int32_t waiting_ = 0;
+  std::string refused_;
 };
 
 // Finishes a set beside member that was marked ready by a run cut short: 0 when there was

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "chartapp/WmfList.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
+#include "common/vx_kill.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/gdi/VxMetafile.h"
@@ -70,6 +72,11 @@ struct WmfBytes {
     return b;
   }
 };
+
+std::string ReadText(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::vector<std::string> Lines(const std::string &file) {
   std::ifstream in(file, std::ios::binary);
@@ -179,6 +186,39 @@ TEST_F(WmfLister, BadChecksumAndWrongKeyAreListedAndTheListingGoesOn) {
   EXPECT_EQ(lines[1], "; [Key invalid]");
   EXPECT_NE(lines[7].find(" * Not OK "), std::string::npos) << lines[7];
   EXPECT_EQ(lines.back(), "; $0 (THATSALL) - 0 params : ");
+}
+
+// A listing written over an old one on a disk that fills up or fails at any change: told, the
+// old listing byte for byte, or the new one whole; nothing left beside them.
+TEST_F(WmfLister, AListingNotWrittenWholeLeavesTheOldOne) {
+  WmfBytes w = Sample();
+  const std::string file = Put("sample.wmf", w.Build());
+  const std::string listing = dir_.Path("sample.TXT");
+  ASSERT_EQ(WmfToText(file), 0);
+  const std::string whole = ReadText(listing);
+  const std::string old = "; the old listing\r\n";
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] { std::ofstream(listing, std::ios::binary) << old; },
+        [&] { return WmfToText(file); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            EXPECT_EQ(ReadText(listing), whole);
+          } else {
+            ++told;
+            EXPECT_EQ(ReadText(listing), old);
+          }
+          EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                                  std::filesystem::directory_iterator()),
+                    2);
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
 }
 
 TEST_F(WmfLister, DamagedRecordsEndTheListingWithTheirOwnIdAndKeepWhatWasListed) {

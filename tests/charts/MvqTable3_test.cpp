@@ -15,6 +15,7 @@
 #include "charts/chart_run_fixture.h"
 #include "charts/comment_box_test_util.h"
 #include "charts/page_texts.h"
+#include "common/vx_kill.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1.h"
@@ -481,6 +482,47 @@ TEST_F(TableTest, HtmlTable) {
             "<TD VALIGN=CENTER WIDTH=33%><A HREF=\"x&quot;y.htm\">\"q\"</A> <TD VALIGN=CENTER WIDTH=33%>z</TR>\r\n"
             "\r\n</TABLE><P>\r\n");
   EXPECT_EQ(t.WriteHtml(dir_.Path("no/such/folder/T.HTM")), 85020101);
+  ClearErrorStack();
+}
+
+// A page written over an old one on a disk that fills up or fails at any change: told, the old
+// page byte for byte, or the new one whole; nothing left beside it.
+TEST_F(TableTest, AnHtmlPageNotWrittenWholeLeavesTheOldOne) {
+  TypesetTable t;
+  Page page;
+  Draw(t, "a\t\tb\nHome::index.htm\t\xE4\t\x80~x\n", page);
+  std::filesystem::create_directories(dir_.Path("out"));
+  const std::string name = dir_.Path("out/T.HTM");
+  ASSERT_EQ(t.WriteHtml(name), 0);
+  const std::string whole = ReadAll(name);
+  const std::string old = "<P>the old page</P>\r\n";
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          std::ofstream(name, std::ios::binary) << old;
+          ClearErrorStack();
+        },
+        [&] { return t.WriteHtml(name); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            EXPECT_EQ(ReadAll(name), whole);
+          } else {
+            ++told;
+            EXPECT_EQ(r, 85020101);
+            EXPECT_TRUE(ErrorPending());
+            EXPECT_EQ(ReadAll(name), old);
+          }
+          EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path("out")),
+                                  std::filesystem::directory_iterator()),
+                    1);
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
   ClearErrorStack();
 }
 

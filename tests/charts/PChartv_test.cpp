@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "charts/ChartLineError.h"
 #include "common/vx_file_text.h"
+#include "common/vx_kill.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
 #include "support/HSstr1_test_run.h"
@@ -197,8 +199,51 @@ TEST_F(AdjustTest, WriteErrorEndsTheRun) {
   job_.target = "/dev/full";
   std::string many;
   for (int i = 0; i < 3000; ++i) many += "G" + IntStr(i) + "\tx\t145\t130\n";
-  EXPECT_EQ(Run(many), kAdTargetWrite);
+  const int32_t r = Run(many);
+  EXPECT_TRUE(r == kAdTargetWrite || r == kAdTargetCreate) << r;
   EXPECT_TRUE(ErrorPending());
+  // Written beside and put in place: a device is never replaced by a plain file.
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A disk that fills up or fails at any change of the write: the run is told failed and the old
+// chart stays byte for byte, or the new one is there whole.
+TEST_F(AdjustTest, AChartNotWrittenWholeLeavesTheOldOne) {
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "G" + IntStr(i) + "\tx\t145\t130\n";
+  const std::string old = ";C: old chart\r\nG\tx\t-140.00\t-145.00\t-1\t1\r\n";
+  ASSERT_EQ(Run(many), 0);
+  const std::string whole = VxReadFile(job_.target);
+  ASSERT_GT(whole.size(), 70000u);
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          VxWriteFile(job_.target, old);
+          ClearErrorStack();
+        },
+        [&] { return AdjustBarChart(job_, &res_); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            EXPECT_TRUE(VxReadFile(job_.target) == whole);
+            return;
+          }
+          ++told;
+          EXPECT_TRUE(r == kAdTargetWrite || r == kAdTargetCreate) << r;
+          EXPECT_TRUE(ErrorPending());
+          EXPECT_TRUE(VxReadFile(job_.target) == old) << VxReadFile(job_.target).size() << " bytes";
+          EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                                  std::filesystem::directory_iterator()),
+                    2);
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 1);
+  }
 }
 
 TEST_F(AdjustTest, AccuracyEdit) {

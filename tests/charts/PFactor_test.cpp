@@ -13,6 +13,7 @@
 
 #include "charts/HGrafikDraw.h"
 #include "common/vx_file_text.h"
+#include "common/vx_kill.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
 #include "support/HSstr1_test_run.h"
@@ -281,6 +282,40 @@ TEST_F(FactorTest, DiagramFile) {
                           "DATA POINT; 0.500; 0.125;a b\r\nDATA POINT;-0.250; 1.000;c\r\n");
   ClearErrorStack();
   EXPECT_EQ(WriteFactorDiagram(src, dir_.Path("no/such/D.MVQ"), {"a"}, {1}, {1}), kFaDiagramWrite);
+}
+
+// A diagram written over an old one on a disk that fills up or fails at any change: told, the
+// old diagram byte for byte, or the new one whole.
+TEST_F(FactorTest, ADiagramNotWrittenWholeLeavesTheOldOne) {
+  const std::string src = dir_.Path("X.MVQ");
+  const std::string dia = FactorDiagramName(src);
+  ASSERT_EQ(WriteFactorDiagram(src, dia, {"a b", "c"}, {0.5, -0.25}, {0.125, 1}), 0);
+  const std::string whole = VxReadFile(dia);
+  const std::string old = ";C: the old diagram\r\n";
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          VxWriteFile(dia, old);
+          ClearErrorStack();
+        },
+        [&] { return WriteFactorDiagram(src, dia, {"a b", "c"}, {0.5, -0.25}, {0.125, 1}); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            EXPECT_EQ(VxReadFile(dia), whole);
+            return;
+          }
+          ++told;
+          EXPECT_EQ(r, kFaDiagramWrite);
+          EXPECT_EQ(VxReadFile(dia), old);
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
+  ClearErrorStack();
 }
 
 }  // namespace

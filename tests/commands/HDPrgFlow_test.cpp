@@ -103,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"MOV of an integer into a real symbol", "DEFINE B,N,1041\nMOV B,7\n", 0, {{"B", "7"}}, ""},
         SymbolCase{"MOV of a real into an integer symbol ends the run at once",
                    "#ERROR OFF\nDEFINE A,I,1041\nMOV A,1.5\nMOV A,2\n", 1, {{"A", "0"}}, "Error number = 1004"},
+        // LASTERROR is a real symbol: a captured number goes into a real one; an integer symbol
+        // refuses it as any real, and the run ends at once.
+        SymbolCase{"LASTERROR moved into a real symbol",
+                   "#ERROR OFF\nDEFINE E,N,1041\nJNF X\n:X\nMOV E,LASTERROR\n", 0, {{"E", "1201"}}, ""},
+        SymbolCase{"LASTERROR moved into an integer symbol ends the run at once",
+                   "#ERROR OFF\nDEFINE E,I,1041\nJNF X\n:X\nMOV E,LASTERROR\n", 1, {{"E", "0"}},
+                   "Error number = 1004"},
         SymbolCase{"MOV into a name that is no field or symbol", "MOV 1+1,2\n", 1, {}, "Error number = 1003"},
         SymbolCase{"MOV of an unknown name", "MOV NOSUCH,2\n", 1, {}, "Error number = 1002"},
         SymbolCase{"MMOV computes target and source",

@@ -110,6 +110,11 @@ void LoadProgramErrorNames() {
 // person who typed the line reads that notice (it was pushed and never shown for COPY
 // STRUCTURE TO, which then said only OK). The next open, once the folder is gone, takes it up.
 TEST_F(ErrorHeadlineCommandTest, ACopyWhoseFilesWaitBesideTheTargetSaysSo) {
+  static std::vector<std::string> extras;
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &extra, bool) {
+    Headlines().push_back(message);
+    extras.push_back(extra);
+  };
   LoadProgramErrorNames();
   UseLanguage(1);
   std::vector<uint8_t> memo(512, 0);
@@ -130,9 +135,29 @@ TEST_F(ErrorHeadlineCommandTest, ACopyWhoseFilesWaitBesideTheTargetSaysSo) {
     fs::create_directories(dir_ / (std::string(row.target) + ".DBT") / "inside");
     ASSERT_EQ(Run("USE NOTES"), 0);
     Headlines().clear();
+    extras.clear();
     EXPECT_EQ(Run(row.line), 0);
     EXPECT_EQ(Headlines(), std::vector<std::string>{waiting});
+    // The notice names the file that waits, not the table, which is in.
+    const std::string memoFile = std::string(row.target) + ".DBT";
+    ASSERT_EQ(extras.size(), 1u);
+    EXPECT_EQ(UpperCopy(fs::path(extras[0]).filename().string()), memoFile) << extras[0];
     ClearErrorStack();
+    // A copy to the same target while that file still cannot go in is refused naming it too (the
+    // table taken away for the while, so that no question about it comes first).
+    const fs::path table = dir_ / (std::string(row.target) + ".DBF");
+    const std::vector<uint8_t> copied = tabletest::ReadBytes(table);
+    fs::remove(table);
+    for (const char *again : {"COPY TO ", "COPY STRUCTURE TO "}) {
+      SCOPED_TRACE(again);
+      extras.clear();
+      FailureShown(again + std::string(row.target));
+      ASSERT_EQ(extras.size(), 1u);
+      EXPECT_EQ(UpperCopy(fs::path(extras[0]).filename().string()), memoFile) << extras[0];
+      EXPECT_TRUE(fs::is_directory(dir_ / memoFile / "inside"));
+      EXPECT_FALSE(fs::exists(table));
+    }
+    tabletest::WriteBytes(table, copied);
     // While the folder stands the copy is not opened half in place; then it opens whole.
     EXPECT_NE(Run(std::string("USE ") + row.target), 0);
     ClearErrorStack();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "map/MapAutorun.h"
 #include "map/MapContext.h"
@@ -393,6 +394,45 @@ TEST_F(MapScript, RegistrationIntoAMissingFolderReportsTheFile) {
   EXPECT_NE(RegisterBackgroundBitmap(MapFrame{Lon(0), Lat(10), Lon(10), Lat(0)}, picture, "x"), 0);
   EXPECT_EQ(StackPassedOn().front(), kRegisterCreateFailed);
   EXPECT_EQ(MapCtx.BitmapCount, 1) << "added even when the description could not be written";
+}
+
+// A description registered again over an old one, on a disk that fills up or fails at any
+// change: told, the old description byte for byte, or the new one whole; nothing left beside it.
+TEST_F(MapScript, ADescriptionNotWrittenWholeLeavesTheOldOne) {
+  const std::string pics = dir_.Path("pics");
+  fs::create_directories(pics);
+  const std::string picture = pics + "/Alpen.JPG";
+  const std::string bgm = pics + "/Alpen.BGM";
+  const std::string old = ";C: old\r\n" + picture + "\r\n1\t2\t3\t4\r\n";
+  const MapFrame frame{Lon(5), Lat(48), Lon(16), Lat(45)};
+  const std::string corners = std::to_string(Lon(5)) + "\t" + std::to_string(Lat(48)) + "\t" +
+                              std::to_string(Lon(16)) + "\t" + std::to_string(Lat(45));
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          std::ofstream(bgm, std::ios::binary) << old;
+          MapCtx.BitmapCount = 0;
+          ClearErrorStack();
+        },
+        [&] { return RegisterBackgroundBitmap(frame, picture, "new"); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            EXPECT_EQ(ReadAll(bgm), ";C: new\r\n" + picture + "\r\n" + corners + "\r\n");
+          } else {
+            ++told;
+            EXPECT_EQ(ReadAll(bgm), old);
+            const int32_t place = StackPassedOn().front();
+            EXPECT_TRUE(place == kRegisterCreateFailed || place == kRegisterWriteFailed) << place;
+          }
+          EXPECT_EQ(std::distance(fs::directory_iterator(pics), fs::directory_iterator()), 1);
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
 }
 
 TEST_F(MapScript, AutorunRoundsOfSevenFrames) {

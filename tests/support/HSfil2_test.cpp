@@ -775,6 +775,47 @@ TEST_F(ListSaveTest, AListThatIsALinkStaysALink) {
   }
 }
 
+// A list whose name is a link that leads round in a loop names no file to write: the save is
+// told, the file named, and every link stays as it was (a plain file in the link's place would
+// hold the list where the person's link no longer leads). Settings files too (kept backup).
+TEST_F(ListSaveTest, AListWhoseLinkLeadsRoundInALoopIsToldAndTheLinksStay) {
+  const std::string file = UserDataDir + "/VDX2IDE.PCK";
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (from the scratch folder) -> what it names
+  };
+  const Case cases[] = {
+      {"the link names itself", {{"user/VDX2IDE.PCK", "VDX2IDE.PCK"}}},
+      {"two links name each other", {{"user/VDX2IDE.PCK", "more.pck"}, {"user/more.pck", "VDX2IDE.PCK"}}},
+      {"round through another folder",
+       {{"user/VDX2IDE.PCK", "../lists/ide.pck"}, {"lists/ide.pck", "../user/VDX2IDE.PCK"}}},
+  };
+  for (const Case &c : cases) {
+    for (const bool keepBackup : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (keepBackup ? ", a backup kept" : ""));
+      fs::remove_all(UserDataDir);
+      fs::remove_all(dir + "/lists");
+      fs::create_directories(UserDataDir);
+      fs::create_directories(dir + "/lists");
+      for (const auto &[link, to] : c.links) fs::create_symlink(to, dir + "/" + link);
+      ClearErrorStack();
+      const int32_t r = keepBackup ? SaveListFile(newText, file, true) : SaveRecentList(&list, "VDX2IDE.PCK", false, 10);
+      EXPECT_EQ(r, 2180200);
+      std::string text, extra;
+      ASSERT_TRUE(Told(text, extra));
+      EXPECT_EQ(extra, file);
+      size_t entries = 0;
+      for (const char *folder : {"user", "lists"})
+        for (const auto &e : fs::directory_iterator(dir + "/" + folder)) {
+          ++entries;
+          EXPECT_TRUE(fs::is_symlink(e.symlink_status())) << e.path() << " is no link";
+        }
+      EXPECT_EQ(entries, c.links.size()) << "a file was left beside the links";
+      for (const auto &[link, to] : c.links) EXPECT_EQ(fs::read_symlink(dir + "/" + link), to) << link;
+    }
+  }
+}
+
 TEST_F(FilesTest, PickListNeedsTheUserFolder) {
   StringPickList lb;
   lb.items = Items({"A"});

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/os/osnames.h"
 #include "support/HSmes3.h"
+#include "support/HSstr1.h"
 #include "taxonomy/HPMain4.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/common/vx_kill.h"
@@ -123,6 +126,90 @@ TEST_F(DefinitionFiles, ADescriptionReadOnlyInPartIsAnError) {
         err, 100);
     EXPECT_GT(points, 1);
     EXPECT_GT(told, 1);
+  }
+}
+
+// The .DEF lists, the sort orders and the tree view whose open or read fails (a disk or network
+// error, a look that fails) are an error naming the file, never a base with the entries read so
+// far or none, as a missing file is. A read told done has every entry.
+TEST_F(DefinitionFiles, AListReadOnlyInPartIsAnError) {
+  // Long comment lines first: the entries come after several reads.
+  std::string comments;
+  for (int i = 1; i <= 120; ++i) comments += "; " + std::string(900, 'c') + "\r\n";
+  std::string defines = comments, tree = comments, sorted;
+  for (int i = 1; i <= 20; ++i) defines += "T|caption " + std::to_string(i) + "|V;;X\r\n";
+  for (int i = 1; i <= 20; ++i) tree += "M:T" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 100; ++i) sorted += "; " + std::string(900, 's') + "\r\n";
+  struct Case {
+    const char *file;
+    std::string text;
+    int32_t place;
+    std::function<int32_t(int &entries)> read;
+    int whole;  // the entries of a whole read
+  };
+  const Case cases[] = {
+      {"DEFINES.DEF", defines, 56020200,
+       [](int &n) {
+         DefList list;
+         const int32_t r = ReadDefFile("DEFINES.DEF", dkSuggestion, list);
+         n = list.count;
+         return r;
+       },
+       20},
+      {"TREEVIEW.DEF", tree, 56040200,
+       [](int &n) {
+         TreeViewDef def;
+         const int32_t r = ReadTreeViewDef("TREEVIEW.DEF", def);
+         n = def.count;
+         return r;
+       },
+       20},
+      {"SORTED.DEF", sorted, 51010500,
+       [](int &n) {
+         SortList list;
+         const int32_t r = ReadSortedDef(list, nullptr);
+         n = static_cast<int>(list.entries.size());
+         return r;
+       },
+       100},
+  };
+  for (const Case &c : cases) {
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(c.file) + " " + std::to_string(err));
+      int told = 0;
+      const auto check = [&](int point, int32_t r, int entries) {
+        if (r == 0) {
+          EXPECT_EQ(entries, c.whole) << "point " << point;
+          return;
+        }
+        ++told;
+        EXPECT_EQ(ErrorCauseId(), r);
+        const ErrorEntry &cause = ErrorSlot(ErrorCursor());
+        EXPECT_EQ(cause.passedOnId, c.place);
+        EXPECT_EQ(UpperCopy(fs::path(cause.extra).filename().string()), c.file) << cause.extra;
+        EXPECT_EQ(cause.ioResult, OsErrorFromErrno(err));
+      };
+      int entries = 0;
+      const auto reset = [&] {
+        Write(c.file, c.text);
+        ClearErrorStack();
+      };
+      const auto read = [&] { return c.read(entries); };
+      const auto checkRead = [&](int point, int32_t r) { check(point, r, entries); };
+      const int points = vxkill::FailAtEachRead(reset, read, checkRead, err, 100);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 1);
+      // A look that fails: a file opened by its name as spelled needs none, but a read told done
+      // is still whole.
+      vxkill::FailAtEachLookup(reset, read, checkRead, err, 100);
+    }
+    // A missing file is no error: no entries.
+    fs::remove(dir_ / c.file);
+    ClearErrorStack();
+    int entries = -1;
+    EXPECT_EQ(c.read(entries), 0);
+    EXPECT_EQ(entries, 0);
+    EXPECT_FALSE(ErrorPending());
   }
 }
 

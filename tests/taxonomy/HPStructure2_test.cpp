@@ -932,6 +932,10 @@ TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
 // Whether the box the run showed told that files of the change wait in the hidden folder, and
 // whether it came as a notice (the change is done), not as an error.
 bool g_waitingShown = false, g_waitingAsNotice = false;
+// The hidden folder of the change, and whether the file the notice named waits in it (it named
+// the table before, which may well be in).
+std::string g_readyFolder;
+bool g_waitingNamedAFileThatWaits = false;
 
 // The same change on a disk that fails (EIO) or is full (ENOSPC) at any one of its file changes:
 // "done" means the new files (moved in at the latest by the next open), "failed" the old ones.
@@ -939,8 +943,9 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
   auto reset = [this] {
     FreshBase();
     ClearErrorStack();
-    g_waitingShown = g_waitingAsNotice = false;
+    g_waitingShown = g_waitingAsNotice = g_waitingNamedAFileThatWaits = false;
   };
+  g_readyFolder = (base_ / ".~SPECIES.set").string();
   auto job = [this]() -> int32_t {
     StructureModel m;
     if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
@@ -953,6 +958,11 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
       if (ErrorSlot(i).id == 52011406 && ErrorSlot(i).ioResult != 0) {
         g_waitingShown = true;
         g_waitingAsNotice = notice;
+        const std::string named = fs::path(ErrorSlot(i).extra).filename().string();
+        // Or the folder that could not be read or made to keep the move.
+        const fs::path ready(g_readyFolder), extra = fs::path(ErrorSlot(i).extra).lexically_normal();
+        g_waitingNamedAFileThatWaits = (!named.empty() && fs::exists(ready / named)) || extra == ready ||
+                                       extra == ready.parent_path();
       }
   };
   struct RestoreHook {
@@ -979,6 +989,7 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
           if (result == 0) {
             waited += g_waitingShown;
             if (g_waitingShown) EXPECT_TRUE(g_waitingAsNotice) << "a change done is shown as an error";
+            if (g_waitingShown) EXPECT_TRUE(g_waitingNamedAFileThatWaits) << "the notice names no file that waits";
             if (!g_waitingShown)
               EXPECT_EQ(FourFiles(base_, "SPECIES"), after) << "told done, but files wait in the hidden folder";
           }

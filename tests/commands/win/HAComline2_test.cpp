@@ -367,15 +367,28 @@ TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
   const Walk opens[] = {{"reads", vxkill::FailAtEachRead, EIO},
                         {"reads", vxkill::FailAtEachRead, EACCES},
                         {"lookups", vxkill::FailAtEachLookup, EIO}};
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
   for (const Walk &w : opens) {
+    // A history left out is told as the window opens, naming the file: the person learns then
+    // why the lines are missing and why this session's lines will not be kept.
+    WindowCloser opening;
+    int told = 0;
     const int points = w.run(
-        put,
+        [&] {
+          put();
+          opening.boxes.clear();
+        },
         [&] {
           Open();
           return 0;
         },
         [&](int point, int32_t) {
           const std::string why = std::string(w.what) + " " + std::to_string(w.err) + " point " + std::to_string(point);
+          // Left out in part or whole: told. A read that failed after the last line is told too
+          // (nothing showed the file had ended).
+          const bool shown = Has(opening.boxes, file.string());
+          if (window_->History().size() != 20) EXPECT_TRUE(shown) << why;
+          told += shown;
           Type("? 6*7");
           closeWindow();
           keepsTheOldLines(why);
@@ -383,10 +396,10 @@ TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
         },
         w.err, 400);
     EXPECT_GT(points, 0) << w.what;
+    if (w.run == vxkill::FailAtEachRead) EXPECT_GT(told, 0) << w.what;
   }
   // The close writing the history on a disk that fills up or fails at any point: a history left
   // as it was is told, naming the file.
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
   WindowCloser closer;
   for (const int err : {ENOSPC, EIO}) {
     int told = 0;

@@ -253,8 +253,52 @@ TEST(FileSetFailureTest, ACommitThatCouldNotMoveEveryFileInSaysSo) {
   reset();
   ASSERT_EQ(set->Commit(), 0);
   EXPECT_EQ(set->Waiting(), 0);
+  EXPECT_EQ(set->Refused(), "");
   EXPECT_EQ(visible(), newFiles);
   set.reset();
+  fs::remove_all(dir);
+}
+
+// The file that keeps a set from going in is named: the one that waits after a commit, and the
+// one of a set left ready by a cut run that a new set cannot finish at its start, not the member
+// the job was asked for (the table may well be in).
+TEST(FileSetFailureTest, TheFileThatRefusedIsNamed) {
+  std::string tmpl = VxTempTemplate("vxsetref");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl.c_str();
+  const std::string member = (dir / "T.DBF").string();
+  Write(dir / "T.DBF", "old table");
+  // A folder where the memo file goes: it waits after the commit.
+  fs::create_directories(dir / "T.DBT" / "inside");
+  {
+    OsFileSet set;
+    ASSERT_EQ(set.Begin(member), 0);
+    Write(set.Path("T.DBF"), "new table");
+    Write(set.Path("T.DBT"), "new memo");
+    ASSERT_EQ(set.Commit(), 0);
+    EXPECT_NE(set.Waiting(), 0);
+    EXPECT_EQ(set.Refused(), (dir / "T.DBT").string());
+  }
+  EXPECT_EQ(ReadAll(dir / "T.DBF"), "new table");
+  // The next set cannot finish the one left ready: Begin fails naming the memo file, as the open
+  // of the table does.
+  for (const char *asked : {"T.DBF", "t.dbf"}) {
+    SCOPED_TRACE(asked);
+    OsFileSet next;
+    std::string refused;
+    const int32_t finished = OsFinishFileSet((dir / asked).string(), &refused);
+    EXPECT_NE(finished, 0);
+    EXPECT_EQ(next.Begin((dir / asked).string()), finished);
+    EXPECT_EQ(next.Refused(), refused);
+    EXPECT_EQ(next.Refused(), (dir / "T.DBT").string());
+  }
+  // Once the folder is gone the set goes in and nothing is named.
+  fs::remove_all(dir / "T.DBT");
+  OsFileSet last;
+  ASSERT_EQ(last.Begin(member), 0);
+  EXPECT_EQ(last.Refused(), "");
+  EXPECT_EQ(ReadAll(dir / "T.DBT"), "new memo");
+  last.Discard();
   fs::remove_all(dir);
 }
 
