@@ -435,11 +435,14 @@ TEST_P(TextRoomScreens, EveryKindFits) {
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
+// Kinds 4, 6 and 7 take longest (together over 1400 s at load 50): one to a child.
 const ScreenShare kShares[] = {
-    {"screen-1280x1024.json", "0", ",1,2,3,"},  {"screen-1280x1024.json", "0", ",4,6,7,"},
-    {"screen-1280x1024.json", "0", ",8,10,"},   {"screen-1280x1024.json", "0", ",20,31,60,"},
-    {"screen-1600x1200.json", "1", ",1,2,3,"},  {"screen-1600x1200.json", "1", ",4,6,7,"},
-    {"screen-1600x1200.json", "1", ",8,10,"},   {"screen-1600x1200.json", "1", ",20,31,60,"},
+    {"screen-1280x1024.json", "0", ",1,2,3,"}, {"screen-1280x1024.json", "0", ",4,"},
+    {"screen-1280x1024.json", "0", ",6,"},     {"screen-1280x1024.json", "0", ",7,"},
+    {"screen-1280x1024.json", "0", ",8,10,"},  {"screen-1280x1024.json", "0", ",20,31,60,"},
+    {"screen-1600x1200.json", "1", ",1,2,3,"}, {"screen-1600x1200.json", "1", ",4,"},
+    {"screen-1600x1200.json", "1", ",6,"},     {"screen-1600x1200.json", "1", ",7,"},
+    {"screen-1600x1200.json", "1", ",8,10,"},  {"screen-1600x1200.json", "1", ",20,31,60,"},
 };
 
 // A kind left out of the shares would never be checked on a screen.
