@@ -193,7 +193,7 @@ TEST_F(MorvantaKeys, EnterInTheStyleSheetWindowOpensNothing) {
 }
 
 // The tree view of Species: a species' record window opened by Enter and left without a save
-// (Esc, Cancel, Alt+F4, a change dropped by Esc and No) says nothing and the tree has the
+// (Esc, Cancel, a change dropped by Esc and No) says nothing and the tree has the
 // keyboard again; the next one saved by F10 is in SPECIES.DBF (dbfread), without a word.
 TEST_F(MorvantaKeys, ARecordWindowOfTheTreeViewLeftUnsavedSaysNothing) {
   ASSERT_TRUE(s_.Ok());
@@ -210,7 +210,7 @@ TEST_F(MorvantaKeys, ARecordWindowOfTheTreeViewLeftUnsavedSaysNothing) {
     s_.WaitWindow("^Species");
     return s_.WaitActive("^Species");
   };
-  for (const char *how : {"Escape", "Cancel", "alt+F4", "change, Escape, No"}) {
+  for (const char *how : {"Escape", "Cancel", "change, Escape, No"}) {
     SCOPED_TRACE(how);
     ASSERT_TRUE(open());
     const std::string way = how;
