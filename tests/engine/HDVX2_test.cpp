@@ -82,6 +82,16 @@ class DefinitionTest : public TableTest {
     ErrorDialogHook = nullptr;
   }
 
+  // Closes and removes the base MakeBase wrote, for a row that makes it again.
+  void DropBase() {
+    ClearErrorStack();
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    for (const char *f : {"SPECIES", "GENERA", "FAMILY"}) {
+      fs::remove(dir_ / (std::string(f) + ".DBF"));
+      fs::remove(dir_ / (std::string(f) + ".VX2"));
+    }
+  }
   // The three tables of the base, with records, and their definition files.
   void MakeBase(bool withDefinitions = true) {
     WriteBytes(dir_ / "SPECIES.DBF",
@@ -312,13 +322,7 @@ TEST_F(DefinitionTest, BrokenLineRefusesTheBase) {
     EXPECT_NE(extra.find("GENERA.VX2 @ line 4"), std::string::npos) << extra;
     EXPECT_TRUE(PrjList.empty());
     EXPECT_TRUE(AddAliasList.empty());
-    ClearErrorStack();
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    for (const char *f : {"SPECIES", "GENERA", "FAMILY"}) {
-      fs::remove(dir_ / (std::string(f) + ".DBF"));
-      fs::remove(dir_ / (std::string(f) + ".VX2"));
-    }
+    DropBase();
   }
 }
 
@@ -348,13 +352,7 @@ TEST_F(DefinitionTest, ErrorsQuoteTheLineAsWritten) {
       quoted = quoted || extra.find("K\xF6ln") != std::string::npos;
     }
     EXPECT_TRUE(quoted) << StackDump();
-    ClearErrorStack();
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    for (const char *f : {"SPECIES", "GENERA", "FAMILY"}) {
-      fs::remove(dir_ / (std::string(f) + ".DBF"));
-      fs::remove(dir_ / (std::string(f) + ".VX2"));
-    }
+    DropBase();
   }
 }
 
