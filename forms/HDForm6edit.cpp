@@ -28,7 +28,6 @@ void CancelEditor(LayoutEditor &e) { e.s.result = 0; }
 
 int TypeNameRow() { return Language == 0 ? 1 : Language == 2 ? 2 : 0; }
 
-bool IsButtonType(int t) { return t == fotMemoField || t == fotConnect || t == fotListAction; }
 bool HasCaptions(int t) {
   return t == fotMemoField || t == fotLabel || t == fotPage || t == fotConnect || t == fotListAction;
 }

@@ -391,6 +391,25 @@ TEST_F(FormActTest, UntargetedRulesSetValuesDirectly) {
   EXPECT_EQ(s_.form->Obj(32).ObjType, fotUndefined);
 }
 
+// A rule's literals beyond ASCII (the form file holds code page 437) meet the table's data:
+// stored, compared and shown as the person wrote them.
+TEST_F(FormActTest, RuleLiteralsBeyondAsciiMeetTheData) {
+  AddNames({"M\x81ller"});  // Müller in 437
+  ASSERT_EQ(DefineSymbol(nullptr, "MATCH", "I", 0, 0), 0);
+  Open("PAGES 1\nLABEL 1,\"a\",\"a\",\"a\"\nPOSOBJ 1024,10,10,100,1,1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\n"
+       "F7REPL 31,MATCH,TRIM(NAME)='M\x81ller',1\n"
+       "F7REPL 32,1,'H\x94he '+TRIM(NAME),1\n");
+  s_.ApplyReplaceRules(0, 0, false);
+  EXPECT_EQ(Sym("MATCH"), "1");
+  EXPECT_EQ(s_.view[1].caption, "H\xf6he M\xfcller");  // Windows-1252 on the screen
+  FreeFormDef(s_.form);
+  Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\nF7REPL 30,NAME,'K\x94ln \x9e',1\n");
+  s_.ApplyReplaceRules(0, 0, false);
+  EXPECT_EQ(Field(fName), "K\x94ln \x9e");
+  s_.SaveClick();
+  EXPECT_EQ(DbfRead(dir_ / "ENTRY.DBF", {"NAME"}).at(0), "K\u00f6ln \u20a7");
+}
+
 // List options and the action's parameters: sorted or in the program's order, two columns,
 // "PARAM1" from "*123", the entry in "PARAM1S" whatever quotes it holds; both go afterwards.
 TEST_F(FormActTest, ListOptionsAndActionParametersTable) {
