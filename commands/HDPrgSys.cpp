@@ -2,6 +2,7 @@
 // NSYS and the REG statements.
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
+#include "engine/HDCmd.h"
 #include "engine/HDSym.h"
 #include "support/HSReg1.h"
 #include "support/HSstr1.h"
@@ -34,7 +35,8 @@ void SettingTextToSymbol(ProgramRun &run, const ProgramStatement &st, int32_t (*
   if (!SettingNumber(run, st, n, base + 1, base + 2)) return;
   std::string text;
   if (get(n, text, 255) != 0) return void(Fail(run, base + 2));
-  if (StoreSymbolText(Target(st, 2), text) != 0) Fail(run, base + 3);
+  // Settings hold folders and fonts as the system names them; a program keeps program text.
+  if (StoreSymbolText(Target(st, 2), TextFromFileName(text)) != 0) Fail(run, base + 3);
 }
 
 void DoGetSetting(ProgramRun &run, ProgramStatement &st) { SettingTextToSymbol(run, st, GetSettingText, 10900); }
@@ -45,7 +47,7 @@ void DoSetSetting(ProgramRun &run, ProgramStatement &st) {
   if (!SettingNumber(run, st, n, 11001, 11002)) return;
   std::string value;
   if (!run.OperandValue(OperandAt(st, 2), value)) return void(Fail(run, 11003));
-  if (SetSettingText(n, value) != 0) Fail(run, 11004);
+  if (SetSettingText(n, FileNameFromText(value)) != 0) Fail(run, 11004);
 }
 
 bool EntryName(ProgramRun &run, const ProgramStatement &st, std::string &name, int32_t err) {

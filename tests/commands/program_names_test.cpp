@@ -3,6 +3,7 @@
 // as written (UTF-8 there), and a name the system gives (a file search, a dialog, a folder)
 // comes into a symbol such that the program can hand it on as a name again.
 #include "commands/HDPrgAsk.h"
+#include "commands/HDSettings.h"
 #include "commands/hdapp4.h"
 #include "engine/HDIbuild.h"
 #include "platform/os/osnames.h"
@@ -307,6 +308,30 @@ TEST_F(ProgramNames, TheCurrentFolderComesAsProgramText) {
     fs::current_path(dir_);
     fs::remove_all(dir_ / s.disk);
   }
+}
+
+// A folder setting is a name: SSYS takes it from program text and GSYS gives it back as
+// program text, so the folder read back is the folder set.
+TEST_F(ProgramNames, AFolderSettingComesAndGoesAsProgramText) {
+  const std::string kept = DocumentDirectory;
+  for (const Letter &l : kLetters) {
+    const Stems s = StemsOf(l);
+    SCOPED_TRACE(s.disk);
+    fs::create_directory(dir_ / s.disk);
+    EXPECT_EQ(Failure(Filled("DEFINE G,C,1041\nSSYS 111,'" + dir_.string() + "/@'\nGSYS 111,G\n"
+                             "TXT.CR &TRIM(G)+'/HIER.TXT'\nTXT.CL\n",
+                             s.program)),
+              "");
+    EXPECT_TRUE(fs::exists(dir_ / s.disk / "HIER.TXT"));
+    std::string asSet;
+    EXPECT_TRUE(OsUtf8ToAnsi((dir_ / s.disk).string(), asSet));
+    EXPECT_EQ(DocumentDirectory, asSet);
+    const std::string g = TrimmedCopy(Sym("G"));
+    EXPECT_EQ(g.substr(g.size() - std::min(g.size(), s.program.size())), s.program);
+    ReleaseSymbols(nullptr, false, 1041);
+    fs::remove_all(dir_ / s.disk);
+  }
+  DocumentDirectory = kept;
 }
 
 // Expression text is in code page 437 (a typed line is turned into it; program text is in it):
