@@ -391,7 +391,7 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
       a_->applCode = Cut(to, 3);
       break;
     case kwSetForm: {
-      std::string form = to;
+      std::string form = FileNameFromText(to);
       if (FileFound(form, true, true)) {
         a_->formFile = form;
       } else if (!NotThereResult(LastIOResult)) {
@@ -510,7 +510,8 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
     case kwRelate:
     case kwPoint: {
       int link = 0;
-      if (Keep(OpenLinkedTable(a_, CommandItemText(cmd, kCmdItemTo), flags_, owner_, errText, link))) return res_;
+      if (Keep(OpenLinkedTable(a_, FileNameFromText(CommandItemText(cmd, kCmdItemTo)), flags_, owner_, errText, link)))
+        return res_;
       // The link may have closed and reopened nothing of ours, but the field list stays.
       FieldDesc &linkedField = a_->Field(f);
       linkedField.linkedArea = static_cast<uint8_t>(link);
@@ -528,7 +529,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
     case kwMemo: {
       std::string stored;
       // Memo fields may share one file, as the table's own .DBT is shared by every reader.
-      if (Keep(FindMemoFile(a_, CommandItemText(cmd, kCmdItemFrom), errText, stored))) return res_;
+      if (Keep(FindMemoFile(a_, FileNameFromText(CommandItemText(cmd, kCmdItemFrom)), errText, stored))) return res_;
       fd.memoFile = stored;
       fd.memoFlag = CommandArg(cmd, 2) == "1" ? 1 : 0;
       memoLine_[static_cast<size_t>(f)] = 1;

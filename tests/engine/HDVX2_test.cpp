@@ -621,6 +621,24 @@ TEST_F(DefinitionTest, ADefinitionThatCannotBeReadRefusesTheBase) {
   EXPECT_EQ(shown, 0);
 }
 
+// Names in a definition file are in its code page (437): a linked table, a memo file and a
+// form in a folder named with letters beyond ASCII are found where they lie.
+TEST_F(DefinitionTest, NamesBeyondAsciiAreFoundWhereTheyLie) {
+  const fs::path garden = dir_ / "G\xC3\xA4rten";  // as the disk names it
+  fs::create_directory(garden);
+  WriteBytes(dir_ / "L.DBF", BuildDbf({{"TOB", 'N', 4, 0}, {"M", 'M', 10, 0}}, {}));
+  WriteBytes(garden / "LINKED.DBF", BuildDbf({{"ID", 'N', 4, 0}}, {"   1"}));
+  WriteBytes(garden / "L.FRM", {'x'});
+  WriteText("L.VX2", "POINT TOB TO G\x84rten/LINKED\nMEMO M FROM G\x84rten/LM.DBT , 1\nSETFORM TO G\x84rten/L.FRM\n");
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenBase("L", a), 0) << StackDump();
+  WorkArea *b = Area("LINKED");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(a->Field(1).linkedArea, WorkAreaNumber(b));
+  EXPECT_TRUE(fs::exists(garden / "LM.DBT")) << "the memo file is made where the line names it";
+  EXPECT_EQ(a->formFile, "G\xC4RTEN/L.FRM") << "found; the line is read upper-cased";
+}
+
 // Links that lead back to a table whose definition is being read link to it as it is.
 TEST_F(DefinitionTest, CyclicLinks) {
   WriteBytes(dir_ / "A.DBF", BuildDbf({{"TOB", 'N', 4, 0}}, {"    1"}));
