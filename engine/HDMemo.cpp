@@ -528,10 +528,9 @@ int32_t EditTextFile(const std::string &name, const std::string &caption, bool r
   s.clipboard = clipboard;
   s.oem = oem;
   // DO reads a command file's lines as typed lines: it is edited and saved in that code page.
-  if (UpperCopy(ExtPart(s.fileName)) == "HPR") {
-    s.oem = false;
-    s.asShown = true;
-  }
+  if (UpperCopy(ExtPart(s.fileName)) == "HPR") s.oem = false;
+  // Saved in the code page it was loaded in: an edit changes no letter it did not touch.
+  s.asShown = !s.oem;
   TextFileEditorHook(s);
   if (ErrorPending()) ShowError(owner, true, false);
   return 0;

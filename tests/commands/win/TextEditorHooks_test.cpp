@@ -163,6 +163,20 @@ TEST_F(TextEditorHooks, TypedEdEditsATextFile) {
   EXPECT_EQ(comtest::ReadText(dir_ / "NOTE.BAK"), "alpha\nbeta \x81\n");
 }
 
+// A file the editor loads as it is (the taxonomy's own files, a search's output) is saved as it
+// is: an edit changes no letter the person did not touch.
+TEST_F(TextEditorHooks, AFileLoadedAsItIsIsSavedAsItIs) {
+  WriteFile("PICK.TXT", "H\xF6hle\r\n\xC4rger \x84\r\n");  // Windows-1252 letters and a quote mark
+  auto answer = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Lines(), (EditLines{"H\xF6hle", "\xC4rger \x84"}));
+    AppendLine(e, QString::fromUtf8("K\xC3\xB6ln"));
+    e->Button1->click();
+  });
+  EXPECT_EQ(EditTextFile("PICK.TXT", std::string(), false, nullptr, false, false), 0);
+  EXPECT_TRUE(answer->Done());
+  EXPECT_EQ(comtest::ReadText(dir_ / "PICK.TXT"), "H\xF6hle\r\n\xC4rger \x84\r\nK\xF6ln\x1A");
+}
+
 // A command file written in the editor runs as it was typed there: names of folders and texts
 // with letters beyond ASCII reach DO as shown (DO reads a command file as a typed line).
 TEST_F(TextEditorHooks, ACommandFileWrittenWithEdRunsWhatItShows) {
