@@ -487,13 +487,31 @@ size_t QuotedEnd(const std::string &text, size_t at) {
   return std::min(j, text.size() - 1);
 }
 
-// CSS text without its comments; a "/*" inside a quoted string opens none ("a/*b" is a
-// name), and a quote inside a comment opens no string.
+// Where an unquoted url(...) that opens at css[at] ends (its ")", or the last character); npos
+// when none opens there. A "/*" inside one is part of the address, as CSS reads it.
+size_t UnquotedUrlEnd(const std::string &css, size_t at) {
+  const auto nameChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_'; };
+  if (css.size() - at < 4 || LowerName(std::string_view(css).substr(at, 4)) != "url(" || (at > 0 && nameChar(css[at - 1])))
+    return std::string::npos;
+  size_t j = css.find_first_not_of(" \t\r\n", at + 4);
+  if (j != std::string::npos && (css[j] == '"' || css[j] == '\'')) return std::string::npos;  // a quoted address
+  for (; j < css.size() && css[j] != ')'; ++j)
+    if (css[j] == '\\') ++j;
+  return std::min(j, css.size() - 1);
+}
+
+// CSS text without its comments; a "/*" inside a quoted string or an unquoted url(...) opens
+// none ("a/*b" is a name), and a quote inside a comment opens no string.
 std::string WithoutComments(const std::string &css) {
   std::string text;
   text.reserve(css.size());
   for (size_t i = 0; i < css.size(); ++i) {
     const char c = css[i];
+    if (const size_t u = (c == 'u' || c == 'U') ? UnquotedUrlEnd(css, i) : std::string::npos; u != std::string::npos) {
+      text.append(css, i, u - i + 1);
+      i = u;
+      continue;
+    }
     if (c == '"' || c == '\'') {
       const size_t j = QuotedEnd(css, i);  // the string as written
       text.append(css, i, j - i + 1);

@@ -340,7 +340,10 @@ int32_t ReadEuclidData(const std::string &source, EuclidData &data) {
   std::vector<std::string> lines;
   int32_t r = 0;
   if (!ReadLines(source, lines, r)) return PassOn(r, kEuSourceOpen, source);
-  return ParseEuclidLines(lines, data);
+  if (int32_t p = ParseEuclidLines(lines, data); p != 0) return p;
+  // No item to cluster: as empty as a file of 0 bytes, and no work file is written for it.
+  if (data.nItems == 0) return PushErr(kEuNoItems, 0, source);
+  return 0;
 }
 
 int32_t WriteEuclidMatrix(const EuclidData &d, const std::string &source) {

@@ -26,6 +26,7 @@ enum : int32_t {
   kEuValueField = 73050400,   // + 100 * (field - 1)
   kEuRatioZero = 73050804,    // warning: an "R" value divided by 0 stays missing
   kEuTooMany = 73050901,      // more lines than a fixed table of the analysis holds
+  kEuNoItems = 73051001,      // no item: the file holds no data
   kEuLstCreate = 73010100,
   kEuMtxCreate = 73010200,
   kEuDistances = 73010300,

@@ -100,7 +100,10 @@ int32_t ReadFactorData(const std::string &fileName, FactorData &data) {
   std::string line;
   while (ReadTextLine(f, line, 1024)) lines.push_back(line);
   if (int32_t r = CloseFileResult(f); r != 0) return PassOn(r, kFaSourceRead, fileName);
-  return ParseFactorLines(lines, data);
+  if (int32_t r = ParseFactorLines(lines, data); r != 0) return r;
+  // Blank, comment and name lines only: as empty as a file of 0 bytes, not a chart of nothing.
+  if (data.nRows == 0) return PushErr(kFaNoValues, 0, fileName);
+  return 0;
 }
 
 std::vector<double> ColumnSums(const FaMatrix &m, bool withDiagonal, double &total) {

@@ -19,6 +19,7 @@ enum : int32_t {
   kFaTotalNotPositive = 82011101,  // total of a factor's column sums not above 0
   kFaSourceRead = 82011201,
   kFaDiagramWrite = 82011301,
+  kFaNoValues = 82011401,    // no value line: the file holds no data
 };
 
 constexpr int kFaMaxVars = 16;

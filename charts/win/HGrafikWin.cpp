@@ -126,6 +126,18 @@ void TakePendingEdit(QLineEdit *edit, const std::function<void()> &exit) {
   exit();
 }
 
+bool DataFileHoldsNothing(const std::string &name) {
+  TextFile file;
+  std::string opened = name;
+  if (OpenTextFile(opened, file, true, true, 0) != 0) return false;
+  std::string line;
+  bool nothing = true;
+  while (nothing && ReadTextLine(file, line, 4096))
+    nothing = line.find_first_not_of(std::string_view(" \t\0", 3)) == std::string::npos;
+  CloseFileQuiet(file);
+  return nothing;
+}
+
 void TypedDataFile::Left(const std::string &typed, bool taken) {
   // A blank edit only shows the file in force again.
   refused_ = taken ? std::string() : TrimmedCopy(typed);
@@ -148,7 +160,7 @@ bool TypedDataFile::Take(QLineEdit *edit, const std::function<void()> &exit, int
     if (refused_.empty()) return true;
     refused_.clear();
     // One that is there and holds nothing is said so: it is found, only empty.
-    r = FileSizeOf(opened, true) == 0 ? kTypedDataFileEmpty : kTextFileNotReadable;
+    r = DataFileHoldsNothing(opened) ? kTypedDataFileEmpty : kTextFileNotReadable;
   }
   PushErr(r, passedOn, name);
   return false;

@@ -56,6 +56,9 @@ void TakePendingEdit(QLineEdit *edit, const std::function<void()> &exit);
 // a file; one that does not gives way, without a word, to the file in force. Show, Write or
 // Start pressed by its Alt key leaves the focus (and the name) in the edit, a click on one has
 // already left it: either way the action must act on the name typed, never on the file before.
+// A data file that holds nothing but line breaks and blanks holds no data, as one of 0 bytes;
+// false for one that cannot be opened.
+bool DataFileHoldsNothing(const std::string &name);
 class TypedDataFile {
  public:
   // From the edit's exit handler: the name as typed and whether it was taken.

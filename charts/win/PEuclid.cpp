@@ -122,7 +122,7 @@ void TEuclid::EnableOutputs() {
 
 void TEuclid::esfileExit() {
   const std::string name = GetText(esfile);
-  const bool taken = !name.empty() && FileSizeOf(name, true) > 0;
+  const bool taken = !name.empty() && FileSizeOf(name, true) > 0 && !DataFileHoldsNothing(name);
   typedSource_.Left(name, taken);
   if (!taken) {
     SetText(esfile, SourceFileName);

@@ -125,7 +125,7 @@ void TFactor::ParamsToControls() {
 
 void TFactor::esfileExit() {
   std::string name = GetText(esfile);
-  const bool taken = !name.empty() && FileSizeOf(name, true) > 0;
+  const bool taken = !name.empty() && FileSizeOf(name, true) > 0 && !DataFileHoldsNothing(name);
   typedSource_.Left(name, taken);
   if (!taken) {
     SetText(esfile, SourceFileName);

@@ -1477,6 +1477,12 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        head + "<style>@media print { .a { font-family: \"x}\" } } rect { fill: #00ff00 }</style>\n" + rect +
            "/>\n</svg>\n",
        {{100, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "style rule @media 1", {}},
+      {"a \"/*\" inside an unquoted url() opens no comment, in a sheet and in a style",
+       head + "<style>rect.a{fill:url(x/*y.svg#g) red} rect.b{fill:blue}</style>\n" + rect + "class=\"a\"/>\n" + rect2 +
+           "class=\"b\"/>\n<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" "
+           "style=\"fill:URL( x/*y.svg#g ) #00ff00;stroke:none\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00}}, "", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

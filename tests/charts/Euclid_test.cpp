@@ -254,6 +254,19 @@ TEST_F(Euclid, SourceThatCannotBeOpened) {
   EXPECT_EQ(ReadEuclidData(Path("none.mvq"), d), kEuSourceOpen);
 }
 
+// A file with no item holds no data: said so, as an empty file is, and nothing is written.
+TEST_F(Euclid, SourceWithoutAnItemHoldsNoData) {
+  for (const char *text : {"", "\n", " \n\t\n\n", ";C: T\n;D: 80,E.CFG,,0,0,0\n",
+                           ";D: 80,E.CFG\nHEADER\nTaxa|01|1\nEND\nCHARS\n01\tLength\nEND\nAPPLIED\n1V,\n"}) {
+    SCOPED_TRACE(text);
+    ClearErrorStack();
+    EuclidData d;
+    EXPECT_EQ(ReadEuclidData(Write("NONE.MVQ", text), d), kEuNoItems);
+    EXPECT_TRUE(ErrorPending());
+  }
+  ClearErrorStack();
+}
+
 // ---- the run
 
 TEST_F(Euclid, WorkFilesSimilarityTableAndTheirDeletion) {

@@ -231,6 +231,9 @@ TEST_F(FactorTest, Refusals) {
       {"1;1;c\n", kFaValueField},      {"1;1\n", kFaValueField},
       {"1;1;99\n2;1;99\n1;2;1\n2;2;3\n", kFaNoKnownValue},
       {"1;1;1\n2;1;1\n1;2;1\n2;2;1\n", kFaTotalNotPositive},
+      // No value line: the file holds no data (not a chart of nothing).
+      {"", kFaNoValues},               {"\n", kFaNoValues},          {"\r\n \r\n   \r\n", kFaNoValues},
+      {";C: F\r\n;D: 60,FA.CFG\r\n#1;a\r\n#2;b\r\n", kFaNoValues},
   };
   for (auto &[text, id] : cases) {
     SCOPED_TRACE(text);

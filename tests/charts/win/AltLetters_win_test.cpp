@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "chartapp/ChartRun.h"
+#include "chartapp/MGraphMain.h"
+#include "chartapp/win/MGMain.h"
+#include "chartapp/win/PSvg.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/HGrafikWin.h"
 #include "charts/win/MvqTable3.h"
@@ -32,6 +39,7 @@
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
+#include "tests/chartapp/mgraph_saved_state.h"
 #include "tests/support/win/win_alt_letters.h"
 #include "tests/support/win/win_test_util.h"
 
@@ -84,6 +92,7 @@ TEST(ChartWindowAltLetters, NoTwoControlsOfAWindowShareALetter) {
   InstallVectorWindow();
   InstallFactorWindow();
   InstallEuclidWindow();
+  InstallSvgWindow();
   const std::string bars = dir.Path("BARS.DAT");
   VxWriteFile(bars, ";D:1,BARS.CFG,BARS.PSC\nRed taxon\t15\t30\t255\n");
   VxWriteFile(dir.Path("BARS.PSC"), "Bed A,10\n");
@@ -111,7 +120,7 @@ TEST(ChartWindowAltLetters, NoTwoControlsOfAWindowShareALetter) {
       seen += answer.Done();
       if (!w->FreesItself()) delete w;
     }
-    EXPECT_GE(seen, 13);
+    EXPECT_GE(seen, 14);
     // The bar chart opens through the dispatcher's hook.
     ResetChartRun();
     wintest::ModalAnswer answer("TChart3b", [&](QWidget *w) {
@@ -121,6 +130,29 @@ TEST(ChartWindowAltLetters, NoTwoControlsOfAWindowShareALetter) {
     EXPECT_EQ(RunChartFile(nullptr, bars, false), 0);
     EXPECT_TRUE(answer.Done());
   }
+  // MGraph2's main window, each language chosen in its box as a person chooses it.
+  {
+    const std::string home = dir.Path("home");
+    std::filesystem::create_directories(home);
+    SavedMGraphState saved;
+    ErrorDialogHook = NoBox;
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);  // no settings of another run
+    MGraphStartEnv env;
+    env.programFolder = std::string(VX_BIN_DIR) + "/";
+    env.screenWidth = 1600;
+    env.screenHeight = 1200;
+    auto w = std::make_unique<Tpmainmenu>(nullptr, std::vector<std::string>{"mgraph2"}, &env);
+    ASSERT_EQ(w->StartError(), 0);
+    w->show();
+    QApplication::processEvents();
+    const char *names[] = {"D", "E", "S"};
+    for (int language : {0, 2, 1}) {
+      w->cbLang->setCurrentIndex(language);
+      ASSERT_EQ(Language, language);
+      ExpectOneControlEachLetter(w.get(), std::string("Tpmainmenu (") + names[language] + ")");
+    }
+  }
+  SetChartWindowFactory(cwSvg, nullptr);
   ClearErrorStack();
   ResetChartRun();
   ClearMessageTable();

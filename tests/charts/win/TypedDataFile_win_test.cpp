@@ -174,6 +174,7 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
     const char *typed;   // in the data file's folder; "" : a second file of the kind, which is taken
     bool writes;         // the action writes a file (none may come)
     const char *says = "not found or not readable";  // the box's text; for a file written empty, "empty"
+    const char *holds = "";  // what a file said to be empty holds
   };
   const Case cases[] = {
       {"section, Alt+W, no such file", 7, "TPGeoChart", "Button2", Qt::Key_W, "NOPE.MVQ", true},
@@ -189,6 +190,13 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
       {"factors, Alt+S (Start), an empty file", 60, "TFactor", "Button1", Qt::Key_S, "EMPTY.MVQ", false, "empty"},
       {"taxonomy, Cluster clicked, an empty file", 80, "TEuclid", "Button1", Qt::Key_unknown, "EMPTY.MVQ", true, "empty"},
       {"taxonomy, Alt+C (Cluster, alone on its letter), an empty file", 80, "TEuclid", "Button1", Qt::Key_C, "EMPTY.MVQ", true, "empty"},
+      // Line breaks and blanks are no data either: as empty as 0 bytes.
+      {"factors, Alt+S (Start), a line break only", 60, "TFactor", "Button1", Qt::Key_S, "NL.MVQ", false, "empty", "\n"},
+      {"factors, Start clicked, blank lines of CR LF", 60, "TFactor", "Button1", Qt::Key_unknown, "BLANK.MVQ", false, "empty",
+       " \r\n\t\r\n   \r\n"},
+      {"taxonomy, Alt+C, a line break only", 80, "TEuclid", "Button1", Qt::Key_C, "NL.MVQ", true, "empty", "\r\n"},
+      {"taxonomy, Cluster clicked, blanks and line breaks", 80, "TEuclid", "Button1", Qt::Key_unknown, "BLANK.MVQ", true, "empty",
+       "  \n\n\t\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,7 +206,7 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
     const bool another = c.typed[0] == '\0';
     std::string typed = another ? Data(c.kind, "SECOND") : dir_.Path("") + c.typed;
     const bool empty = std::string(c.says) == "empty";
-    if (empty) Write(c.typed, "");
+    if (empty) Write(c.typed, c.holds);
     if (another && c.kind == 12) typed = NameWithoutExt(typed) + ".CLT";
     std::string shownBefore, shownAfter, sourceBefore, sourceAfter;
     std::set<std::string> filesBefore, filesAfter;
