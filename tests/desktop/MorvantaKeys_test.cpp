@@ -242,4 +242,48 @@ TEST_F(MorvantaKeys, ARecordWindowOfTheTreeViewLeftUnsavedSaysNothing) {
             "['montana']\n");
 }
 
+// Alt+F4 pressed as a species' record window of the tree view comes up closes it at the first
+// press: once the window has the keyboard, once it is on the screen (the window manager may
+// not have given it the keyboard yet), and typed on at a person's pace after Esc left the one
+// before and Enter opened it (the program still keeps the keyboard for the window that went,
+// so the window manager never sees the key). The tree has the keyboard again each time.
+TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  s_.Keys({"Right", "alt+t"}, 120);  // Species, Tree view
+  ASSERT_TRUE(Session::WaitFor([&] { return std::regex_search(s_.ActiveTitle(), std::regex(kVendrix)); }));
+  const std::string tree = ActiveId();
+  s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
+  for (const char *when : {"active", "active", "active", "shown", "shown", "shown"}) {
+    SCOPED_TRACE(when);
+    s_.Keys({"Return"}, 120);
+    s_.WaitWindow("^Species");
+    if (std::string(when) == "active") ASSERT_TRUE(s_.WaitActive("^Species"));
+    s_.Keys({"alt+F4"}, 120);
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  }
+  for (int pace : {120, 250}) {
+    SCOPED_TRACE(pace);
+    s_.Keys({"Return"}, 120);
+    s_.WaitWindow("^Species");
+    ASSERT_TRUE(s_.WaitActive("^Species"));
+    s_.Keys({"Escape", "Return", "alt+F4"}, pace);
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  }
+  // The tree is the one it was, and its next record window takes keys as ever.
+  s_.Keys({"Return"}, 120);
+  s_.WaitWindow("^Species");
+  ASSERT_TRUE(s_.WaitActive("^Species"));
+  s_.Keys({"Escape"}, 120);
+  ASSERT_TRUE(s_.WaitGone("^Species"));
+  ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+}
+
 }  // namespace
