@@ -19,6 +19,13 @@ constexpr char kOldIniName[] = "MRVMAP.INI";
 bool Unused(int i) { return i == 34 || i == 46 || i == 47; }
 bool HoldsNoValue(int i) { return i == 14 || i == 40 || i == 65; }
 
+// The old INI is the person's file of the folder the program was started in (the start then
+// changes to the program folder): looked for, taken and deleted there, never elsewhere.
+std::string InStartFolder(std::string_view fileName) {
+  const std::string name = FileNamePart(fileName);
+  return ProgramDir.empty() ? name : ProgramDir + "/" + name;
+}
+
 // Where entry i lives; monostate for the entries that hold nothing and for the few
 // handled by number (Format, PoolPath, ShowWarningErrors, the file list).
 ChartParamTarget Target(int i) {
@@ -319,7 +326,7 @@ int ReadWriteMapConfig(int mode) {
 
 bool ImportMapIni(std::string_view fileName, void *window, bool *found, bool *refused, bool *unreadable) {
   if (unreadable) *unreadable = false;
-  std::string name = ProgramDir + "/" + FileNamePart(fileName);
+  std::string name = InStartFolder(fileName);
   int32_t err = 0;
   BinFile probe;
   const bool there = OpenBinFile(name, probe, false, true, 0) == 0;
@@ -383,7 +390,7 @@ void ReadStartConfig(void *window) {
     ReadWriteMapConfig(0);
     return;
   }
-  std::string ini = kOldIniName;
+  std::string ini = InStartFolder(kOldIniName);
   if (there(ini)) {
     bool found = false, refused = false, unreadable = false;
     ImportMapIni(ini, window, &found, &refused, &unreadable);

@@ -40,6 +40,6 @@ bool ImportMapIni(std::string_view fileName, void *window, bool *found = nullptr
                   bool *unreadable = nullptr);
 
 // The start's choice of the configuration source: the user-data "MrvMap.cfg", else a
-// "MRVMAP.INI" in the current folder (deleted after a clean import), else "MrvMap.cfg"
+// "MRVMAP.INI" in the start folder (deleted after a clean import), else "MrvMap.cfg"
 // wherever the lookup finds it.
 void ReadStartConfig(void *window);

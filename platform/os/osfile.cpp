@@ -35,10 +35,28 @@ int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
   int32_t r = OsResolveForCreate(sysName, real, OsWant::File);
   if (r != kOsOk) return r;
   char buf[PATH_MAX];
-  if (realpath(real.c_str(), buf)) real = buf;
+  if (realpath(real.c_str(), buf)) {
+    real = buf;
+    return kOsOk;
+  }
   // Links that lead round in a loop name no file to write beside: replacing the name would put
   // a plain file in the link's place.
-  else if (errno == ELOOP) return LastErrno();
+  if (errno == ELOOP) return LastErrno();
+  if (errno != ENOENT) return kOsOk;
+  // A link to a file not there yet: the file is made where the link leads and the link stays.
+  std::string end = real;
+  for (int hop = 0;; ++hop) {
+    struct stat st {};
+    if (OsSysLstat(end.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hop == 40) return OsErrorFromErrno(ELOOP);
+    const ssize_t n = ::readlink(end.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return LastErrno();
+    std::string next(buf, static_cast<size_t>(n));
+    end = next[0] == '/' ? next : DirOf(end) + "/" + next;
+  }
+  if (end == real) return kOsOk;
+  const std::string folder = DirOf(end);
+  real = (realpath(folder.c_str(), buf) ? std::string(buf) : folder) + end.substr(end.rfind('/'));
   return kOsOk;
 }
 

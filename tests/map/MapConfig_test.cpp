@@ -292,7 +292,7 @@ TEST_F(MapConfig, IniImportCases) {
     EXPECT_TRUE(found);
     c.check();
     EXPECT_EQ(refused, !c.deleted);
-    // The start imports the same file from the current folder and deletes it after a clean import.
+    // The start imports the same file from the start folder and deletes it after a clean import.
     ResetMapContext();
     ReadStartConfig(nullptr);
     c.check();
@@ -507,5 +507,52 @@ TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
   ReadStartConfig(nullptr);
   EXPECT_EQ(MapCtx.PlusEnlarge, 44);
   EXPECT_EQ(ReadWriteMapConfig(1), 0);
+}
+}  // namespace
+
+namespace {
+// The start changes to the program folder; the old INI is the person's file of the folder the
+// program was started in. It is looked for, taken and deleted there, and one of its name in the
+// program folder is neither taken nor touched.
+TEST_F(MapConfig, AnOldIniIsLookedForTakenAndDeletedInTheOneFolder) {
+  const std::string start = dir_.Path("start") + "/MRVMAP.INI";
+  const std::string program = dir_.Path("program") + "/MRVMAP.INI";
+  fs::create_directories(dir_.Path("program"));
+  struct Case {
+    const char *name;
+    bool inStart, inProgram;
+  };
+  const Case cases[] = {
+      {"start folder only", true, false},
+      {"program folder only", false, true},
+      {"one in each", true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Cfg());
+    fs::remove(start);
+    fs::remove(program);
+    if (c.inStart) WriteIni(start, "{'Display': {'PlusEnlarge': '30'}, 'FILELIST': {'File1': 'A.PTM'}}");
+    if (c.inProgram) WriteIni(program, "{'Display': {'PlusEnlarge': '31'}, 'FILELIST': {'File1': 'B.PTM'}}");
+    const std::string programText = c.inProgram ? ReadAll(program) : std::string();
+    fs::current_path(dir_.Path("program"));
+    ResetMapContext();
+    Shown().clear();
+    ReadStartConfig(nullptr);
+    fs::current_path(ProgramDir);
+    EXPECT_EQ(MapCtx.PlusEnlarge, c.inStart ? 30 : 25);
+    EXPECT_EQ(MapCtx.FileList[1], c.inStart ? "A.PTM" : "");
+    // Taken, written to the configuration, then deleted; the other file stays as it was.
+    EXPECT_FALSE(fs::exists(start));
+    EXPECT_EQ(fs::exists(Cfg()), c.inStart);
+    EXPECT_EQ(fs::exists(program), c.inProgram);
+    if (c.inProgram) EXPECT_EQ(ReadAll(program), programText);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(ErrorPending());
+    // The next start reads what was taken.
+    ResetMapContext();
+    ReadStartConfig(nullptr);
+    EXPECT_EQ(MapCtx.PlusEnlarge, c.inStart ? 30 : 25);
+  }
 }
 }  // namespace

@@ -10,6 +10,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
@@ -379,4 +382,60 @@ TEST_F(DiskTest, CopyByMaskWithAFailedLookIsAnErrorNotFewerFiles) {
   EXPECT_GT(failed, 0);
 }
 
+}  // namespace
+
+namespace {
+// A name that is a link to a file not there yet: the file is made where the link leads and the
+// link stays, as with a file that is there; a plain file in the link's place would hold the data
+// where the person's link no longer leads. A link into a folder that is not there is told and
+// left as it was.
+TEST_F(DiskTest, ALinkToAFileNotThereYetStaysALink) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it names, from dir
+    std::string end;                                          // the file the links lead to, from dir
+    bool made;
+  };
+  const Case cases[] = {
+      {"relative", {{"OUT.HTM", "shared/out.htm"}}, "shared/out.htm", true},
+      {"absolute", {{"OUT.HTM", "@/shared/out.htm"}}, "shared/out.htm", true},
+      {"two links", {{"OUT.HTM", "mid.htm"}, {"mid.htm", "../x/shared/out.htm"}}, "shared/out.htm", true},
+      {"into a folder not there", {{"OUT.HTM", "gone/out.htm"}}, "gone/out.htm", false},
+  };
+  const std::string text = "<html>new</html>\r\n";
+  for (const Case &c : cases) {
+    for (const int32_t mode : {kWriteNew, kWriteBackup}) {
+      SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode));
+      fs::remove_all(dir);
+      fs::create_directories(dir + "/x/shared");
+      std::vector<std::string> targets;
+      for (const auto &[link, to] : c.links) {
+        const std::string t = to[0] == '@' ? dir + "/x" + to.substr(1) : to;
+        fs::create_symlink(t, dir + "/x/" + link);
+        targets.push_back(t);
+      }
+      ClearErrorStack();
+      const int32_t r = WriteBufferToFile(text.data(), dir + "/x/OUT.HTM", static_cast<int64_t>(text.size()), mode, true);
+      for (size_t i = 0; i < c.links.size(); ++i) {
+        const std::string link = dir + "/x/" + c.links[i].first;
+        ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link << " is no link";
+        EXPECT_EQ(fs::read_symlink(link).string(), targets[i]);
+      }
+      if (c.made) {
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(ReadAll(dir + "/x/" + c.end), text);
+      } else {
+        EXPECT_NE(r, 0);
+        EXPECT_FALSE(fs::exists(dir + "/x/" + c.end));
+      }
+      // Nothing left beside the links or the file.
+      size_t entries = 0;
+      for (const auto &e : fs::recursive_directory_iterator(dir + "/x")) {
+        entries += !e.is_directory();
+        EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+      }
+      EXPECT_EQ(entries, c.links.size() + (c.made ? 1 : 0));
+    }
+  }
+}
 }  // namespace

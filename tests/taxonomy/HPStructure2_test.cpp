@@ -25,6 +25,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "taxonomy/HPCreate2.h"
+#include "platform/os/osfileset.h"
 #include "taxonomy/HPStructure2.h"
 #include "tests/commands/HDPrg_testutil.h"
 #include "tests/common/vx_kill.h"
@@ -1056,4 +1057,48 @@ TEST_F(StructureTest, TheFormKeepsItsPlacesWhateverClassFormsAreShownIn) {
   FreeFormDef(after);
 }
 
+}  // namespace
+
+namespace {
+// A set that a cut run left ready beside the table and that cannot be finished (a folder stands
+// where one of its files goes) stops the change before anything is made: the error names that
+// file with the disk's answer, not the table, which is in.
+TEST_F(StructureTest, ASetLeftReadyThatCannotGoInIsNamed) {
+  FreshBase();
+  StructureModel m;
+  ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", false));
+  fs::create_directories(base_ / "SPECIES.XTR" / "inside");
+  {
+    OsFileSet left;
+    ASSERT_EQ(left.Begin((base_ / "SPECIES.DBF").string()), 0);
+    std::ofstream(left.Path("SPECIES.XTR"), std::ios::binary) << "left";
+    ASSERT_EQ(left.Commit(), 0);
+    ASSERT_NE(left.Waiting(), 0);
+  }
+  const auto before = FourFiles(base_, "SPECIES");
+  ClearErrorStack();
+  // What the error named, on the stack or in the box the run showed.
+  static std::vector<std::pair<std::string, int32_t>> named;  // the name and the disk's answer
+  named.clear();
+  const auto collect = [] {
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == 52011100) named.emplace_back(ErrorSlot(i).extra, ErrorSlot(i).ioResult);
+  };
+  const ErrorDialogFn keptHook = ErrorDialogHook;
+  static void (*collectFn)() = nullptr;
+  collectFn = +collect;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { collectFn(); };
+  StructureRun run;
+  const int32_t r = ApplyStructureChange(m, run);
+  ErrorDialogHook = keptHook;
+  EXPECT_EQ(r, 52011100);
+  collect();
+  ASSERT_FALSE(named.empty());
+  for (const auto &[extra, io] : named) EXPECT_EQ(UpperCopy(fs::path(extra).filename().string()), "SPECIES.XTR") << extra;
+  ClearErrorStack();
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  EXPECT_EQ(FourFiles(base_, "SPECIES"), before);
+  EXPECT_TRUE(fs::is_directory(base_ / "SPECIES.XTR" / "inside"));
+}
 }  // namespace
