@@ -37,6 +37,9 @@ int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const 
 // was left otherwise (Cancel, Esc, its frame's close): nothing changes.
 constexpr int32_t kFieldListUnchanged = 29011205;
 constexpr int32_t kFieldListCancelled = 29010205;
+// What CreateNewTable gives when the field list of a new table, or of the table there, failed.
+constexpr int32_t kNewTableListFailed = 29040400;
+constexpr int32_t kTableThereListFailed = 29040700;
 int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLengths, void *owner,
                       const std::string &extraLine, const std::string &title);
 
