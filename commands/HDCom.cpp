@@ -519,10 +519,7 @@ int32_t DoCopy(Exec &x) {
 int32_t DoCreate(Exec &x) {
   void *owner = x.owner;
   int32_t r = CreateNewTable(x.area, x.FileArg(1), owner, false);
-  // The field list of the table there left as it was, or that of a new one left unsaved, is
-  // no failure; a new one closed with OK and nothing saved is: no table was made.
-  const bool quiet = r == kTableThereListFailed || (r == kNewTableListFailed && ErrorCauseId() == kFieldListCancelled);
-  if (quiet && NothingToChange()) return 0;
+  if (r != 0 && CreateLeftAsItWas(r)) return 0;
   return r != 0 ? PushErr(33011000, r, "CREATE") : 0;
 }
 

@@ -600,6 +600,14 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
   return res;
 }
 
+bool CreateLeftAsItWas(int32_t r) {
+  const int32_t cause = ErrorCauseId();
+  const bool asItWas = (r == kTableThereListFailed && (cause == kFieldListUnchanged || cause == kFieldListCancelled)) ||
+                       (r == kNewTableListFailed && cause == kFieldListCancelled);
+  if (asItWas) ClearErrorStack();
+  return asItWas;
+}
+
 int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owner, bool noEditor) {
   int32_t res = 0;
   std::string name = fileName;

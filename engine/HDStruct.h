@@ -20,6 +20,11 @@ constexpr int kMaxFieldItems = 245;
 constexpr int32_t kFieldDefaultLength[5] = {60, 10, 8, 1, 10};
 constexpr int32_t kFieldMaxLength[5] = {250, 20, 8, 1, 10};
 
+// CreateNewTable's result r was a field list left without a change: that of the table there
+// by any way, that of a new one unsaved (Cancel, Esc, its frame's close). Nothing was to be
+// done, which is no failure: the error stack is cleared. A new one closed with OK and nothing
+// saved is a failure all the same: no table was made.
+bool CreateLeftAsItWas(int32_t r);
 int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owner, bool noEditor);
 int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, const std::string &extraLine,
                         void *owner, int itemCount, const std::vector<FieldItem> *items, bool noEditor);
