@@ -519,6 +519,7 @@ int32_t DoCopy(Exec &x) {
 int32_t DoCreate(Exec &x) {
   void *owner = x.owner;
   int32_t r = CreateNewTable(x.area, x.FileArg(1), owner, false);
+  if (r != 0 && CreateLeftAsItWas(r)) return 0;
   return r != 0 ? PushErr(33011000, r, "CREATE") : 0;
 }
 

@@ -723,7 +723,8 @@ void DoCreateTable(ProgramRun &run, ProgramStatement &st) {
   WorkArea *before = run.currentArea;
   const std::string file = before ? before->fileName : std::string();
   void *owner = run.prog.ownerComponent;
-  if (CreateNewTable(run.currentArea, TrimmedCopy(name), owner, true) != 0) run.errorCode = 18102;
+  if (int32_t r = CreateNewTable(run.currentArea, TrimmedCopy(name), owner, true); r != 0 && !CreateLeftAsItWas(r))
+    run.errorCode = 18102;
   // The new table gets a buffer of its own record length.
   if (run.currentArea && HasTable(run.currentArea)) RefitBuffer(run, before, file);
 }

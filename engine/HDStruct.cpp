@@ -600,6 +600,14 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
   return res;
 }
 
+bool CreateLeftAsItWas(int32_t r) {
+  const int32_t cause = ErrorCauseId();
+  const bool asItWas = (r == kTableThereListFailed && (cause == kFieldListUnchanged || cause == kFieldListCancelled)) ||
+                       (r == kNewTableListFailed && cause == kFieldListCancelled);
+  if (asItWas) ClearErrorStack();
+  return asItWas;
+}
+
 int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owner, bool noEditor) {
   int32_t res = 0;
   std::string name = fileName;
@@ -632,7 +640,7 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
     temp->fileMode = 2;
     WorkArea *made = temp;
     r = ModifyStructure(made, name, true, std::string(), owner, 0, nullptr, noEditor);
-    if (r != 0) PushErrFirst(29040400, r, res, name);
+    if (r != 0) PushErrFirst(kNewTableListFailed, r, res, name);
     // ModifyStructure opens the new table into the area it was given: close it there.
     if (IsOpenWorkArea(temp)) {
       r = CloseWorkArea(temp, true);
@@ -646,7 +654,7 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
   }
   WorkArea *open = probe;
   r = ModifyStructure(open, std::string(), false, std::string(), owner, 0, nullptr, false);
-  if (r != 0) PushErrFirst(29040700, r, res, name);
+  if (r != 0) PushErrFirst(kTableThereListFailed, r, res, name);
   if (!openBefore && open && IsOpenWorkArea(open) && open != area) {
     r = CloseWorkArea(open, res == 0);
     if (r != 0) PushErrFirst(29040300, r, res, name);

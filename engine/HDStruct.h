@@ -20,6 +20,11 @@ constexpr int kMaxFieldItems = 245;
 constexpr int32_t kFieldDefaultLength[5] = {60, 10, 8, 1, 10};
 constexpr int32_t kFieldMaxLength[5] = {250, 20, 8, 1, 10};
 
+// CreateNewTable's result r was a field list left without a change: that of the table there
+// by any way, that of a new one unsaved (Cancel, Esc, its frame's close). Nothing was to be
+// done, which is no failure: the error stack is cleared. A new one closed with OK and nothing
+// saved is a failure all the same: no table was made.
+bool CreateLeftAsItWas(int32_t r);
 int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owner, bool noEditor);
 int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, const std::string &extraLine,
                         void *owner, int itemCount, const std::vector<FieldItem> *items, bool noEditor);
@@ -37,6 +42,9 @@ int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const 
 // was left otherwise (Cancel, Esc, its frame's close): nothing changes.
 constexpr int32_t kFieldListUnchanged = 29011205;
 constexpr int32_t kFieldListCancelled = 29010205;
+// What CreateNewTable gives when the field list of a new table, or of the table there, failed.
+constexpr int32_t kNewTableListFailed = 29040400;
+constexpr int32_t kTableThereListFailed = 29040700;
 int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLengths, void *owner,
                       const std::string &extraLine, const std::string &title);
 

@@ -5,6 +5,7 @@
 #include "commands/hdapp4.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIndx3.h"
+#include "engine/HDStruct.h"
 #include "tests/commands/HDPrg_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
 
@@ -280,6 +281,38 @@ TEST_F(ProgramTableTest, CreatedTableGetsItsOwnBuffer) {
   if (NoDbfread(t)) GTEST_SKIP() << "python3-dbfread missing";
   EXPECT_EQ(t, "KEYFLD\n1234567890\n5\n");
   EXPECT_EQ(bulktest::GdalCount(dir_ / "FRESH.DBF"), 2);
+}
+
+// FCREA of a table that is there shows its field list; left as it was (OK with no change, or
+// not saved: Cancel, Esc, its frame's close) the program goes on and the table is untouched.
+// A new one is made without the list.
+TEST_F(ProgramTableTest, CreateOfATableThereLeftAsItWasGoesOn) {
+  const FieldListEditorFn saved = FieldListEditorHook;
+  static int shown = 0;
+  const std::string before = comtest::ReadText(dir_ / "PEOPLE.DBF");
+  const FieldListEditorFn ways[] = {
+      [](void *, const std::string &, int32_t, std::string &, bool &changed) { return ++shown, changed = false, true; },
+      [](void *, const std::string &, int32_t, std::string &, bool &) { return ++shown, false; },
+  };
+  for (const FieldListEditorFn way : ways) {
+    SCOPED_TRACE(way == ways[0] ? "OK with no change" : "left unsaved");
+    shown = 0;
+    FieldListEditorHook = way;
+    std::string report;
+    EXPECT_EQ(Prg("FCREA PEOPLE\nTXT.CR GOES.TXT\nTXT.CL\n", false, &report), 0) << report;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(fs::remove(dir_ / "GOES.TXT"));
+    EXPECT_FALSE(ErrorPending());
+    CloseAll();
+    EXPECT_EQ(comtest::ReadText(dir_ / "PEOPLE.DBF"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "PEOPLE.~DBF1"));
+    EXPECT_EQ(Prg("FCREA NEWT\n"), 0);
+    EXPECT_EQ(shown, 1);
+    CloseAll();
+    EXPECT_TRUE(fs::exists(dir_ / "NEWT.DBF"));
+    fs::remove(dir_ / "NEWT.DBF");
+  }
+  FieldListEditorHook = saved;
 }
 
 // ADDF and ADDR append to another table and leave the current table open and usable.

@@ -2437,7 +2437,8 @@ TEST_F(CommandWindowTest, AppendFromAUtf8FileNamesLinesAndFieldsThenSaysOk) {
 // and taken back, saved with a click on Save or with F10, keys at a person's pace) or left
 // with OK (clicked, or reached by Shift+Tab and pressed with Enter; F10 with nothing typed):
 // no box, OK, and the table untouched. Left without saving (Esc, the frame's close, Cancel
-// after an edit or after one taken back) is no failure either: no box, OK.
+// after an edit or after one taken back) is no failure either: no box, OK. CREATE the same,
+// of a table there and of a new one left unsaved.
 TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
   FreeErrorNames();
   for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR"})
@@ -2480,6 +2481,15 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
       {"EDIT STRUCTURE", kFrameClose, {}},
       // A new table is made only from a list the person saved.
       {"CREATE NEWT", kClickOk, {MsgText(1990)}},
+      // One the person leaves unsaved is none: no box, nothing made.
+      {"CREATE NEWT", kEsc, {}},
+      {"CREATE NEWT", kEditThenCancel, {}},
+      {"CREATE NEWT", kFrameClose, {}},
+      // CREATE of a table that is there changes its structure as MODIFY STRUCTURE does.
+      {"CREATE SPECIES", kEsc, {}},
+      {"CREATE SPECIES", kClickOk, {}},
+      {"CREATE SPECIES", kEditTakenBackThenCancel, {}},
+      {"CREATE SPECIES", kFrameClose, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.how));
