@@ -19,6 +19,7 @@
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxKeyHold.h"
+#include "platform/qt/VxMenuBar.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 
@@ -535,6 +536,41 @@ void SelectWholeAtRelease(QWidget *edit) {
   }
 }
 
+TForm::MenuBarKey TForm::InMenuBar(QObject *obj, QEvent *ev) {
+  const QEvent::Type t = ev->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::MouseButtonPress) return MenuBarKey::None;
+  auto *bar = findChild<TMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+  if (!bar) return MenuBarKey::None;
+  auto *w = static_cast<QWidget *>(obj);
+  const bool onBar = w == bar || bar->isAncestorOf(w);
+  if (t == QEvent::MouseButtonPress) {
+    // A click elsewhere in the window: the person left the bar.
+    if (!onBar) bar->LetKeysGo();
+    return MenuBarKey::None;
+  }
+  const auto *k = static_cast<QKeyEvent *>(ev);
+  if (k->key() == Qt::Key_Alt && !k->isAutoRepeat()) {
+    if (t == QEvent::KeyPress) bar->AltPressed();
+    else bar->AltReleased();
+    return MenuBarKey::None;
+  }
+  if (t != QEvent::KeyPress) return MenuBarKey::None;
+  // A key the bar left goes up to the window: it was the bar's all the same.
+  if (ev == previewedKey_ && previewedAt_ == bar && w != bar && w->isAncestorOf(bar)) return MenuBarKey::UsedUp;
+  if (!bar->HoldsKeys()) return MenuBarKey::None;
+  // The person is in the bar: the key is its own (one its open menu passes on, or typed while it
+  // has the keyboard) and never the window's.
+  previewedKey_ = ev;
+  previewedAt_ = bar;
+  if (onBar) return MenuBarKey::Bars;
+  // Lit by the arrows on an item with no menu: the window has the keyboard, the bar the keys.
+  Busy busy(this);  // the key may open a dialog (Enter on Options)
+  const bool used = bar->TakeKey(static_cast<QKeyEvent *>(ev));
+  previewedKey_ = ev;
+  previewedAt_ = bar;
+  return used ? MenuBarKey::UsedUp : MenuBarKey::Bars;
+}
+
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
   if (ev->type() == QEvent::KeyPress && obj->isWidgetType() && (obj == this || isAncestorOf(static_cast<QWidget *>(obj)))) {
     // Alt+F4 is the window manager's, but while the program keeps the keyboard (a window has
@@ -594,6 +630,11 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
       if (alive && alive->hasFocus() && !HasSelection(alive)) SelectWholeText(alive);
       return true;
     }
+  }
+  if (obj->isWidgetType() && (obj == this || isAncestorOf(static_cast<QWidget *>(obj)))) {
+    const MenuBarKey m = InMenuBar(obj, ev);
+    if (m == MenuBarKey::UsedUp) return true;
+    if (m == MenuBarKey::Bars) return QDialog::eventFilter(obj, ev);
   }
   if (ev->type() == QEvent::ChildAdded && obj->isWidgetType()) {
     QObject *c = static_cast<QChildEvent *>(ev)->child();

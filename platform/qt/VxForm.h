@@ -160,6 +160,10 @@ class TForm : public QDialog {
   void HideChainOwner();
   int ClosedByStop();
   void Watch(QWidget *w);
+  // Keys and clicks while the person is in the window's menu bar: none of the bar's, the bar's
+  // (no key preview, no form key), or used up.
+  enum class MenuBarKey { None, Bars, UsedUp };
+  MenuBarKey InMenuBar(QObject *obj, QEvent *ev);
 
   QPointer<QWidget> owner_;
   QPointer<QEventLoop> modalLoop_;

@@ -1,8 +1,80 @@
 #include "platform/qt/VxMenuBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QShortcutEvent>
+
+TMenuBar::TMenuBar(QWidget *parent) : QMenuBar(parent) {}
+
+bool TMenuBar::MenuOpen() const {
+  for (QAction *a : actions())
+    if (a->menu() && a->menu()->isVisible()) return true;
+  return false;
+}
+
+bool TMenuBar::HoldsKeys() const {
+  if (!isVisible()) return false;
+  if (MenuOpen()) return true;
+  // In keyboard mode an item is always lit; a focus left over with nothing lit (a dialog an
+  // item opened gives the focus back to the bar) holds no keys.
+  QAction *lit = activeAction();
+  if (!lit) return false;
+  if (hasFocus()) return true;
+  return lit == litByArrows_ && !lit->menu() && window()->isActiveWindow();
+}
+
+bool TMenuBar::TakeKey(QKeyEvent *e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                 e->nativeModifiers(), e->text(), e->isAutoRepeat(), e->count());
+  QApplication::sendEvent(this, &copy);
+  return true;
+}
+
+void TMenuBar::LeaveKeyboardMode() {
+  // Esc is how the bar is left by a person: the highlight goes out, the keyboard goes back to
+  // where it was.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QMenuBar::keyPressEvent(&esc);
+}
+
+void TMenuBar::LetKeysGo() {
+  const bool in = activeAction() || hasFocus();
+  litByArrows_ = nullptr;
+  if (in && !MenuOpen()) LeaveKeyboardMode();
+}
+
+void TMenuBar::AltPressed() {
+  altDown_ = true;
+  altDragged_ = false;
+}
+
+void TMenuBar::AltReleased() {
+  const bool dragged = altDown_ && altDragged_;
+  altDown_ = altDragged_ = false;
+  if (dragged && hasFocus() && !MenuOpen()) LeaveKeyboardMode();
+}
+
+void TMenuBar::keyPressEvent(QKeyEvent *e) {
+  QMenuBar::keyPressEvent(e);
+  QAction *lit = activeAction();
+  const int k = e->key();
+  const bool along = k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Tab || k == Qt::Key_Backtab;
+  if (!lit || lit->menu()) litByArrows_ = nullptr;
+  else if (along && e->isAccepted()) litByArrows_ = lit;
+}
+
+bool TMenuBar::eventFilter(QObject *o, QEvent *e) {
+  // The bar watches its window (Qt's own filter): moved or resized with Alt held. An Alt whose
+  // release the window manager kept goes stale harmlessly: the next press starts afresh.
+  if (altDown_ && o == window() && (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+      window()->isVisible())
+    altDragged_ = true;
+  return QMenuBar::eventFilter(o, e);
+}
 
 bool TMenuBar::event(QEvent *e) {
   if (e->type() != QEvent::Shortcut) return QMenuBar::event(e);
@@ -18,6 +90,7 @@ bool TMenuBar::event(QEvent *e) {
       item = a;
     }
   if (matches != 1 || item->menu() || key->isAmbiguous()) return QMenuBar::event(e);
+  litByArrows_ = nullptr;
   item->trigger();  // a disabled item ignores it
   return true;
 }

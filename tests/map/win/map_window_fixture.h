@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QMenu>
@@ -15,6 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "map/MapObjects.h"
 #include "map/MapStart.h"
@@ -117,6 +121,71 @@ inline void ExpectMenuOpensRightAfterOptions(TAllMap *w) {
       EXPECT_TRUE(wintest::WaitUntil([&] { return !view->isVisible(); }));
       EXPECT_NE(w->View().DX, before) << item << " did not zoom";
     }
+}
+
+// The item lit in the map's menu bar and the menu open ("" none).
+inline std::string LitInTheBar(TAllMap *w) {
+  QAction *a = w->MenuBar()->activeAction();
+  if (!a) return {};
+  return (a->menu() ? a->menu()->objectName() : a->objectName()).toStdString();
+}
+inline std::string OpenMenu() {
+  QWidget *popup = QApplication::activePopupWidget();
+  return popup ? popup->objectName().toStdString() : std::string();
+}
+
+// A key as a person types it in the map window: into the menu open, else into the window.
+inline void KeyInTheMap(TAllMap *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget *popup = QApplication::activePopupWidget();
+  QTest::keyClick(popup ? popup->windowHandle() : w->windowHandle(), key, mods);
+  QApplication::processEvents();
+}
+
+// With a menu of the bar open, or an item of the bar lit by the arrows, Left and Right go along
+// the bar (File, Edit, View, Options, Info) and never move the map; Esc leaves the bar and the
+// arrows move the map again.
+inline void ExpectArrowsStayInTheMenuBar(TAllMap *w) {
+  wintest::DesktopWindowEvents desktop;
+  const MapView &v = w->View();
+  ASSERT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Equal));  // zoomed in: the arrows move the map
+  struct Row {
+    const char *name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char *lit;
+    const char *open;
+  };
+  const Qt::KeyboardModifiers none = Qt::NoModifier, alt = Qt::AltModifier;
+  const Row rows[] = {
+      {"Alt+F, Left", {{Qt::Key_F, alt}, {Qt::Key_Left, none}}, "MnInfo", ""},
+      {"Alt+F, Left, Left", {{Qt::Key_F, alt}, {Qt::Key_Left, none}, {Qt::Key_Left, none}}, "MnOptions2", ""},
+      {"Alt+F, Left three times",
+       {{Qt::Key_F, alt}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}},
+       "",
+       "MnView"},
+      {"Alt+F, Right, Right", {{Qt::Key_F, alt}, {Qt::Key_Right, none}, {Qt::Key_Right, none}}, "", "MnEdit1"},
+      {"Alt+E, Left", {{Qt::Key_E, alt}, {Qt::Key_Left, none}}, "", "MnFile1"},
+      {"Alt+E, Right", {{Qt::Key_E, alt}, {Qt::Key_Right, none}}, "", "MnView"},
+      {"Alt+V, Right", {{Qt::Key_V, alt}, {Qt::Key_Right, none}}, "MnOptions2", ""},
+      {"Alt+V, Right, Right, Up, Down", {{Qt::Key_V, alt}, {Qt::Key_Right, none}, {Qt::Key_Right, none},
+                                         {Qt::Key_Up, none}, {Qt::Key_Down, none}}, "MnInfo", ""},
+      {"Alt+V, Right, Right, Right", {{Qt::Key_V, alt}, {Qt::Key_Right, none}, {Qt::Key_Right, none},
+                                      {Qt::Key_Right, none}}, "", "MnFile1"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    const int64_t x = v.X1, y = v.Y1, dx = v.DX;
+    for (const auto &[key, mods] : r.keys) KeyInTheMap(w, key, mods);
+    if (*r.lit) EXPECT_EQ(LitInTheBar(w), r.lit);
+    EXPECT_EQ(OpenMenu(), r.open);
+    EXPECT_TRUE(v.X1 == x && v.Y1 == y && v.DX == dx) << "the map moved";
+    // Esc until the person is out of the bar; then the arrows are the map's.
+    for (int i = 0; i < 4 && (!OpenMenu().empty() || !LitInTheBar(w).empty()); ++i) KeyInTheMap(w, Qt::Key_Escape);
+    EXPECT_EQ(OpenMenu(), "");
+    EXPECT_EQ(LitInTheBar(w), "");
+    KeyInTheMap(w, Qt::Key_Left);
+    EXPECT_LT(v.X1, x) << "Left did not move the map after Esc";
+    KeyInTheMap(w, Qt::Key_Right);
+  }
 }
 
 class MapWindowFixture : public MapTest {

@@ -30,6 +30,14 @@
 
 #include "common/vx_deadlines.h"
 
+QT_BEGIN_NAMESPACE
+// Qt's window system side (its header is no public one): the one call the tests need.
+class Q_GUI_EXPORT QWindowSystemInterface {
+ public:
+  static void setSynchronousWindowSystemEvents(bool enable);
+};
+QT_END_NAMESPACE
+
 namespace wintest {
 
 using vxtest::kStateMs;
@@ -45,6 +53,25 @@ inline bool WaitUntil(const std::function<bool()> &cond, int ms = kStateMs) {
   }
   return true;
 }
+
+// While it lives, the window system's own events (a window activated, moved) come queued, as a
+// desktop's X server sends them. The suite's offscreen screen delivers them at once: a menu that
+// opens is then activated before Qt knows it as a popup, and its window loses the keyboard for
+// good, which a person's window never does. Keys and clicks of the tests are not affected.
+class DesktopWindowEvents {
+ public:
+  DesktopWindowEvents() : offscreen_(QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    if (offscreen_) QWindowSystemInterface::setSynchronousWindowSystemEvents(false);
+  }
+  ~DesktopWindowEvents() {
+    if (offscreen_) QWindowSystemInterface::setSynchronousWindowSystemEvents(true);
+  }
+  DesktopWindowEvents(const DesktopWindowEvents &) = delete;
+  DesktopWindowEvents &operator=(const DesktopWindowEvents &) = delete;
+
+ private:
+  bool offscreen_;
+};
 
 // The visible top-level window with the object name, or null.
 inline QWidget *TopLevel(const QString &name) {
