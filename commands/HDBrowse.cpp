@@ -109,7 +109,7 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
       col.heading = "Record";
     } else if (opt.items.empty()) {
       text = area->Field(static_cast<int>(c)).name;
-      col.heading = FieldAlias(area, static_cast<int>(c));
+      col.heading = ExprShownText(FieldAlias(area, static_cast<int>(c)));
     } else {
       text = opt.items[c - 1];
       if (size_t m = text.find('!'); m != std::string::npos) {
@@ -123,10 +123,10 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
       const std::string up = UpperCopy(Trimmed(text));
       if (up.size() > 4 && up.compare(up.size() - 4, 4, ".KEY") == 0) {
         text = Trimmed(text).substr(0, up.size() - 4);
-        if (FieldNumber(area, text) == 0) return PushErr(38011601, 0, text);
+        if (FieldNumber(area, text) == 0) return PushErr(38011601, 0, ExprShownText(text));
         keyItem = true;
       }
-      col.heading = c - 1 < opt.headers.size() ? opt.headers[c - 1] : text;
+      col.heading = c - 1 < opt.headers.size() ? opt.headers[c - 1] : ExprShownText(text);
     }
     col.text = text;
     // A POINT field of the table, or named with .KEY, shows through its SHOW expression; a
@@ -141,9 +141,9 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
     }
     col.expr = std::make_unique<NExType>();
     InitExpr(*col.expr, area, s.buffer.data(), 0, owner);
-    if (int32_t r = CompileExpr(*col.expr, text); r != 0) return PushErr(38011100, r, text);
+    if (int32_t r = CompileExpr(*col.expr, text); r != 0) return PushErr(38011100, r, ExprShownText(text));
     if (c > 0) col.field = FieldNumber(area, Trimmed(text));
-    if (c > 0 && col.field > 0 && opt.items.empty()) col.heading = FieldAlias(area, col.field);
+    if (c > 0 && col.field > 0 && opt.items.empty()) col.heading = ExprShownText(FieldAlias(area, col.field));
   }
   // Rows: the record numbers in scope that meet the condition; their texts come when shown.
   int32_t rec = 0;
@@ -215,7 +215,7 @@ int32_t FillBrowseRow(BrowseSession &s, int row, std::vector<std::string> &cells
     bool done = false;
     if (col.shown) {
       if (int32_t r = EvaluateExprText(*col.shown, text, 255); r != 0) {
-        if (first == 0) first = PushErr(38030100, r, col.text);
+        if (first == 0) first = PushErr(38030100, r, ExprShownText(col.text));
         text.clear();
       }
       TrimStrRight(text);
@@ -242,7 +242,7 @@ int32_t FillBrowseRow(BrowseSession &s, int row, std::vector<std::string> &cells
       int32_t r = col.expr ? EvaluateExprText(*col.expr, text, 255) : PushErr(38030201);
       if (r != 0) {
         // A failed cell is shown empty, never with another row's text.
-        if (first == 0) first = PushErr(38030100, r, col.text);
+        if (first == 0) first = PushErr(38030100, r, ExprShownText(col.text));
         text.clear();
       }
     }
@@ -333,7 +333,7 @@ int32_t BrowseRowAction(BrowseSession &s, int row, int action, int field, const 
       if (size_t b = text.find_first_not_of(' '); b != std::string::npos) text.erase(0, b); else text.clear();
       TranslateStr(text, kOemToAnsi);
       const bool numeric = fd->type == ftNumeric;
-      const std::string label = MsgText(360) + " : " + FieldAlias(area, field) + " (" + fd->name + ")";
+      const std::string label = MsgText(360) + " : " + ExprShownText(FieldAlias(area, field)) + " (" + fd->name + ")";
       if (!AskInputText(MsgText(661), label, text, fd->length, s.owner, -1, -1, numeric, true, fd->length, 0, 0))
         break;
       TranslateStr(text, kAnsiToOem);

@@ -135,7 +135,7 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
     InitCommand(cmd, area);
     if (int32_t r = ParseCommandLine(cmd, "FRM " + text); r != 0) {
       DoneCommand(cmd);
-      return PushErr(32011000, r, text);
+      return PushErr(32011000, r, ExprShownText(text));
     }
     const int n = CommandArgCount(cmd);
     std::vector<std::string> args;
@@ -145,12 +145,12 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
       int32_t whole = 0;
       if (!a.empty() && (a[0] == '#' || a[0] == '^')) a = "(\t," + a.substr(1) + ")";
       else if (ReadsAsWholeNumber(a, whole)) a = "'\t'";
-      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return PushErr(32011100, 0, a);
+      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return PushErr(32011100, 0, ExprShownText(a));
       ExprPtr e = NewExpr();
-      if (!e) return PushErr(32011100, 0, a);
-      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return PushErr(32011200, r, a);
+      if (!e) return PushErr(32011100, 0, ExprShownText(a));
+      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return PushErr(32011200, r, ExprShownText(a));
       form.items.push_back(std::move(e));
-      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return PushErr(32011100, 0, a);
+      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return PushErr(32011100, 0, ExprShownText(a));
     }
     if (!joins && !addStep(2, 0)) return PushErr(32011100, 0, name);
   }
@@ -714,25 +714,25 @@ class ReplaceWork : public VerbWork {
   ReplaceWork() : VerbWork(true, false, true) {}
   int32_t Prepare(RecordScope &s, uint8_t *buf) override {
     ScopeToNumber(s, true);
-    // The executor has already brought the whole line to code page 437.
+    // The executor has already brought the whole line to code page 437; errors quote it as typed.
     withExpr_ = NewExpr();
     if (!withExpr_) return PushErr(32011300);
     targetExpr_ = NewExpr();
     if (!targetExpr_) return PushErr(32011400);
-    if (int32_t r = withExpr_->Compile(s.area, buf, s.owner, s.target); r != 0) return PushErr(32011600, r, s.target);
+    if (int32_t r = withExpr_->Compile(s.area, buf, s.owner, s.target); r != 0) return PushErr(32011600, r, ExprShownText(s.target));
     if (int32_t r = targetExpr_->Compile(s.area, buf, s.owner, s.targetText); r != 0)
-      return PushErr(32011800, r, s.targetText);
+      return PushErr(32011800, r, ExprShownText(s.targetText));
     int c = CheckReplaceTarget(targetExpr_->e, withExpr_->e);
-    if (c == 1) return PushErr(32011901, 0, s.targetText);
-    if (c == 2) return PushErr(32012001, 0, s.targetText);
+    if (c == 1) return PushErr(32011901, 0, ExprShownText(s.targetText));
+    if (c == 2) return PushErr(32012001, 0, ExprShownText(s.targetText));
     targetCode_ = ExprOperandCode(targetExpr_->e);
     return 0;
   }
   void Each(Walk &w) override {
     if (int32_t r = EvaluateExprText(withExpr_->e, value_, 255); r != 0) {
-      PushErrFirst(32013400, r, w.result, w.scope.target);
+      PushErrFirst(32013400, r, w.result, ExprShownText(w.scope.target));
     } else if (int32_t r2 = StoreNameValue(targetCode_, w.scope.area, w.buf, value_); r2 != 0) {
-      PushErrFirst(32013500, r2, w.result, value_);
+      PushErrFirst(32013500, r2, w.result, ExprShownText(value_));
     } else if (int32_t r3 = WriteRecord(w.scope.area, w.rec, w.buf); r3 != 0) {
       PushErrFirst(32015300, r3, w.result, std::to_string(w.rec));
     } else {
@@ -754,7 +754,7 @@ class CountWork : public VerbWork {
   void Finish(Walk &w) override {
     if (w.result != 0 || w.scope.target.empty()) return;
     if (int32_t r = AssignSymbol(w.scope.area, w.buf, false, std::to_string(w.selected), w.scope.target); r != 0)
-      PushErrFirst(32015500, r, w.result, w.scope.target);
+      PushErrFirst(32015500, r, w.result, ExprShownText(w.scope.target));
   }
 };
 
@@ -766,11 +766,11 @@ class SumWork : public VerbWork {
     if (s.args.empty()) return PushErr(32015801);
     for (size_t i = 0; i < s.args.size() && static_cast<int>(i) < kMaxSumItems; ++i) {
       ExprPtr e = NewExpr();
-      if (!e) return PushErr(32015900, 0, s.args[i]);
+      if (!e) return PushErr(32015900, 0, ExprShownText(s.args[i]));
       if (int32_t r = e->Compile(s.area, buf, s.owner, "REAL(" + s.args[i] + ")"); r != 0)
-        return PushErr(32016000, r, s.args[i]);
+        return PushErr(32016000, r, ExprShownText(s.args[i]));
       uint8_t k = ExprResultKind(e->e);
-      if (k != kExReal && k != kExInteger) return PushErr(32016101, 0, s.args[i]);
+      if (k != kExReal && k != kExInteger) return PushErr(32016101, 0, ExprShownText(s.args[i]));
       items_.push_back(std::move(e));
       names_.push_back(s.args[i]);
     }
@@ -782,7 +782,7 @@ class SumWork : public VerbWork {
     for (size_t i = 0; i < items_.size(); ++i) {
       ExprValue v;
       if (int32_t r = EvaluateExpr(items_[i]->e, v); r != 0) {
-        PushErrFirst(32016200, r, w.result, names_[i]);
+        PushErrFirst(32016200, r, w.result, ExprShownText(names_[i]));
         break;
       }
       sums_[i] += v.kind == kExInteger ? static_cast<double>(v.integerValue) : v.realValue;
@@ -840,10 +840,10 @@ class ColumnWork : public VerbWork {
         name = text = s.args[static_cast<size_t>(i - 1)];
       }
       ExprPtr e = NewExpr();
-      if (!e) return PushErr(32012100, 0, name);
+      if (!e) return PushErr(32012100, 0, ExprShownText(name));
       if (int32_t r = e->Compile(area, buf, s.owner, text); r != 0) {
         // A field whose name reads as no expression ("1ST", "A&B") is listed as it is stored.
-        if (!fields || i == 0 || text != name) return PushErr(32015700, r, name);
+        if (!fields || i == 0 || text != name) return PushErr(32015700, r, ExprShownText(name));
         ClearErrorStack();
         e.reset();
       }
@@ -962,7 +962,7 @@ class ListWork : public ColumnWork {
     line_.clear();
     for (size_t i = 0; i < names_.size(); ++i) {
       if (int32_t r = ColumnText(w, i, value_); r != 0) {
-        PushErrFirst(32013200, r, w.result, names_[i]);
+        PushErrFirst(32013200, r, w.result, ExprShownText(names_[i]));
         return;
       }
       if (w.convertPieces) TranslateStr(value_, kOemToAnsi);
@@ -1005,7 +1005,7 @@ class XmlWork : public ColumnWork {
     }
     for (size_t i = 0; i < names_.size(); ++i) {
       if (int32_t r = ColumnText(w, i, value_); r != 0) {
-        PushErrFirst(32013200, r, w.result, names_[i]);
+        PushErrFirst(32013200, r, w.result, ExprShownText(names_[i]));
         return;
       }
       if (value_.empty()) continue;
@@ -1039,7 +1039,7 @@ class FormWork : public VerbWork {
       if (form_.steps[i] == 1) {
         const NExType &item = form_.items[form_.steps[i + 1] - 1]->e;
         if (int32_t r = EvaluateExprText(form_.items[form_.steps[i + 1] - 1]->e, value_, 255); r != 0) {
-          PushErrFirst(32012900, r, w.result, item.text);
+          PushErrFirst(32012900, r, w.result, ExprShownText(item.text));
           break;
         }
         if (w.convertPieces) TranslateStr(value_, kOemToAnsi);
@@ -1266,7 +1266,7 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
       if (t == 1)
         take = false;
       else if (t != 0) {
-        PushErrFirst(32013700, t, w.result, s.forExpr->text);
+        PushErrFirst(32013700, t, w.result, ExprShownText(s.forExpr->text));
         break;
       }
     }

@@ -58,13 +58,13 @@ int32_t ReadKeyOfRecord(WorkArea *area, NExType &expr, std::vector<uint8_t> &buf
   if (e != 0) return PushErr(25020100, e, std::to_string(i));
   key.clear();
   e = EvaluateExprText(expr, key, 255);
-  if (e != 0) return PushErr(25020200, e, expr.text);
+  if (e != 0) return PushErr(25020200, e, ExprShownText(expr.text));
   return 0;
 }
 
 std::string ExistsQuestion(const std::string &indexName, const WorkArea *area, const std::string &keyText) {
   return MsgText(213) + " " + OsShownPaths(indexName) + "\n" + MsgText(267) + " " + ShownFileName(area) + "\n" + MsgText(266) + " " +
-         keyText + "\n" + MsgText(177) + " " + MsgText(1363);
+         ExprShownText(keyText) + "\n" + MsgText(177) + " " + MsgText(1363);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
     std::string text = IndexKeyExprText(h->header);
     e = CompileExpr(*x, text);
     if (e != 0) {
-      PushErrFirst(25010900, e, res, text);
+      PushErrFirst(25010900, e, res, ExprShownText(text));
       CloseIndexFile(h, false, area->recordCount);
     }
   }
@@ -243,7 +243,7 @@ int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void 
   e = CompileExpr(*x, keyText);
   if (e != 0) {
     DoneExpr(*x);
-    return PushErr(25021500, e, keyText);
+    return PushErr(25021500, e, ExprShownText(keyText));
   }
   uint8_t kind = ExprResultKind(*x);
   uint8_t keyType = kind == kExReal ? 1 : kind == kExInteger ? 2 : 0;

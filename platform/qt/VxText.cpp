@@ -124,12 +124,20 @@ std::string GetText(const QWidget *w) {
 namespace {
 
 QPointer<QLabel> notice;
+// The edit the notice speaks of, and every character it names: a run typed or pasted on in
+// the same edit while it is up adds to them, so none refused goes unnamed.
+QPointer<QWidget> noticeEdit;
+QStringList noticeNamed;
 
 // A short notice beside the widget, naming the characters not taken. It takes neither the
 // keyboard nor clicks, and typing on does not hide it.
 void TellNotTaken(QWidget *w, const QStringList &missing) {
   // the notice belongs to the window it speaks for, and goes with it
   if (notice && notice->parentWidget() != w->window()) delete notice;
+  if (!notice || !notice->isVisible() || noticeEdit != w) noticeNamed.clear();
+  noticeEdit = w;
+  for (const QString &c : missing)
+    if (!noticeNamed.contains(c)) noticeNamed.push_back(c);
   if (!notice) {
     notice = new QLabel(w->window());
     notice->setObjectName(QStringLiteral("Win1252Notice"));
@@ -146,7 +154,7 @@ void TellNotTaken(QWidget *w, const QStringList &missing) {
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
   }
-  notice->setText(FromWin1252(MsgText(2015)) + QLatin1Char(' ') + missing.join(QLatin1Char(' ')));
+  notice->setText(FromWin1252(MsgText(2015)) + QLatin1Char(' ') + noticeNamed.join(QLatin1Char(' ')));
   notice->adjustSize();
   QPoint at = w->mapToGlobal(QPoint(0, w->height() + 2));
   if (const QScreen *screen = w->screen()) {

@@ -362,6 +362,34 @@ TEST_F(BrowseStatements, TypedBrowseOpensTheWindowWithItemsAndCondition) {
   EXPECT_EQ(PassedOn(33010900), 33015801);
 }
 
+// Headings and errors show the items as they were typed, and a field's alias (kept in the
+// tables' code page) as the window shows text.
+TEST_F(BrowseStatements, HeadingsAndErrorsShowTheItemsAsTyped) {
+  ASSERT_EQ(Run("USE BIRDS"), 0);
+  ASSERT_EQ(Run("BROWSE NAME+'K\xF6ln'"), 0);
+  ASSERT_EQ(seen.headings.size(), 2u);
+  EXPECT_EQ(seen.headings[1], "NAME+'K\xF6ln'");
+  area->Field(1).alias = {"Gr\x94\xE1" "e", "Gr\x94\xE1" "e", "Gr\x94\xE1" "e"};  // Größe
+  seen = Seen();
+  ASSERT_EQ(Run("BROWSE"), 0);
+  ASSERT_EQ(seen.headings.size(), 3u);
+  EXPECT_EQ(seen.headings[1], "Gr\xF6\xDF" "e");
+  struct Case {
+    const char *line;
+    int32_t place;
+    const char *quoted;
+  } cases[] = {{"BROWSE NAME+'\x80'+", 38011100, "NAME+'\x80'+"}, {"BROWSE K\xF6ln.KEY", 38011601, "K\xD6LN"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    EXPECT_NE(Run(c.line), 0);
+    std::string extra = "(not on the stack)";
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == c.place) extra = ErrorSlot(i).extra;
+    EXPECT_NE(extra.find(c.quoted), std::string::npos) << extra;
+  }
+}
+
 TEST_F(BrowseStatements, BrwPicksIntoASymbolWithFieldListAndFilter) {
   std::string report;
   ASSERT_EQ(RunText("DEFINE PICKED,I,1041,,0\n"

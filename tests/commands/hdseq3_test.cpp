@@ -148,6 +148,43 @@ TEST_F(ScopeTest, ReplaceWritesFieldsThatGdalReads) {
   EXPECT_NE(out.find("AGE (Integer) = 66"), std::string::npos) << out;
 }
 
+// An error that quotes what was typed (a WITH value, a target, an item, a condition, a key)
+// quotes it as it was typed, though the line runs in the tables' code page; a report form's
+// items, read from the file in that code page, are quoted in the window's as well.
+TEST_F(ScopeTest, ErrorsQuoteTheTextAsItWasTyped) {
+  WriteFile("BADITEM.RFM", "Title\r\nAGE+'K\x94ln'\r\n");
+  WriteFile("BADVAL.RFM", "Title\r\nVAL(NAME + 'K\x94ln')\r\n");
+  struct Case {
+    const char *line;  // typed, Windows-1252
+    int32_t place;     // the entry that quotes it
+    const char *quoted;
+  } cases[] = {
+      {"REPLACE CITY WITH 'K\xF6ln' + ", 32011600, "'K\xF6ln'"},
+      {"REPLACE AGE+'\x80' WITH 1", 32011800, "AGE+'\x80'"},
+      {"REPLACE '\x8A' WITH 'x'", 32011901, "'\x8A'"},
+      {"REPLACE WEIGHT WITH VAL(NAME + 'K\xF6ln')", 32013400, "VAL(NAME + 'K\xF6ln')"},
+      {"SUM AGE+'K\xF6ln'", 32016000, "AGE+'K\xF6ln'"},
+      {"SUM VAL(NAME + 'K\xF6ln')", 32016200, "VAL(NAME + 'K\xF6ln')"},
+      {"LIST AGE+'K\xF6ln'", 32015700, "AGE+'K\xF6ln'"},
+      {"LIST NAME FOR AGE > VAL(NAME + '\x9E')", 32013700, "VAL(NAME + '\x9E')"},
+      {"FORM FROM BADITEM TO OUT.TXT", 32011200, "AGE+'K\xF6ln'"},
+      {"FORM FROM BADVAL TO OUT.TXT", 32012900, "VAL(NAME + 'K\xF6ln')"},
+      {"INDEX ON AGE+'K\xF6ln' TO PX", 25021500, "AGE+'K\xF6ln'"},
+  };
+  InitIndexBuilding();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    EXPECT_NE(Run(c.line), 0);
+    std::string extra = "(not on the stack)", stack;
+    for (int i = 1; i <= kErrorStackSlots; ++i) {
+      if (ErrorSlot(i).id == c.place) extra = ErrorSlot(i).extra;
+      if (ErrorSlot(i).id != 0) stack += std::to_string(ErrorSlot(i).id) + " " + ErrorSlot(i).extra + " | ";
+    }
+    EXPECT_NE(extra.find(c.quoted), std::string::npos) << extra << "; " << stack;
+  }
+}
+
 TEST_F(ScopeTest, CountLandsInTheSymbol) {
   RunAll({"DEFINE N N", "COUNT TO N FOR AGE > 40", "? N"});
   EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 4.0);

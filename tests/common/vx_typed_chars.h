@@ -30,7 +30,7 @@ inline const CharRow kRows[] = {
     {"emoji", QString::fromUtf8("😀"), "", "", QString::fromUtf8("😀"), QString::fromUtf8("😀")},
     {"e and combining acute", QString::fromUtf8("e\u0301"), QString::fromUtf8("é"), QString::fromUtf8("é"), "", ""},
     {"CJK", QString::fromUtf8("中"), "", "", QString::fromUtf8("中"), QString::fromUtf8("中")},
-    {"a word with two", QString::fromUtf8("Łódź"), QString::fromUtf8("ód"), "", QString::fromUtf8("ź"),
+    {"a word with two", QString::fromUtf8("Łódź"), QString::fromUtf8("ód"), "", QString::fromUtf8("Ł ź"),
      QString::fromUtf8("Ł ź")},
 };
 
@@ -61,11 +61,10 @@ inline void Enter(QWindow *window, const CharRow &r, bool pasted) {
   TypeChars(window, "b");
 }
 
-// Whether the notice is up and names these characters (with message 2015 before them).
+// Whether the notice is up and names these characters, and no others (after message 2015).
 inline bool NoticeNames(const QString &named) {
   QWidget *n = Win1252Notice();
-  return n && n->isVisible() && GetText(n).rfind(MsgText(2015), 0) == 0 &&
-         n->property("text").toString().endsWith(" " + named);
+  return n && n->isVisible() && n->property("text").toString() == FromWin1252(MsgText(2015)) + " " + named;
 }
 inline void HideNotice() {
   if (QWidget *n = Win1252Notice()) n->hide();

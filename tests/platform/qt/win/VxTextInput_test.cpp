@@ -177,6 +177,48 @@ TEST_F(InputKeepsWin1252, ARefusedPasteOverASelectionKeepsTheSelectedText) {
   }
 }
 
+// While the notice is up it names every character refused in that edit, typed or pasted,
+// each once; another edit, or the notice gone, starts anew.
+TEST_F(InputKeepsWin1252, TheNoticeNamesEveryCharacterRefusedInTheEditWhileItIsUp) {
+  struct Step {
+    Kind kind;
+    bool pasted;
+    const char *in;
+    const char *named;
+    bool hideFirst = false;  // the notice's time ran out before
+  };
+  const Step steps[] = {
+      {Kind::kLine, false, "\xC5\x81x", "\xC5\x81"},                                   // Łx
+      {Kind::kLine, true, "\xE4\xB8\xADy", "\xC5\x81 \xE4\xB8\xAD"},                 // 中y pasted
+      {Kind::kLine, false, "\xC5\x81\xC5\x81\xF0\x9F\x98\x80", "\xC5\x81 \xE4\xB8\xAD \xF0\x9F\x98\x80"},  // ŁŁ😀
+      {Kind::kPlain, false, "\xC5\xBA", "\xC5\xBA"},                                  // ź in another edit
+      {Kind::kPlain, false, "e\xCC\x81", "\xC5\xBA"},                                  // é joined, nothing new
+      {Kind::kPlain, true, "\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\xBA \xC5\x81"},        // Łódź pasted
+      {Kind::kPlain, false, "\xC5\x81", "\xC5\x81", true},
+      {Kind::kLine, false, "\xE2\x82\xACq\xC5\xBA", "\xC5\xBA"},                      // €qź: back in the line
+  };
+  Kind at = Kind::kRich;
+  for (const Step &st : steps) {
+    SCOPED_TRACE(std::string(kKindName[static_cast<int>(st.kind)]) + ": " + st.in);
+    if (st.hideFirst) vxtyped::HideNotice();
+    if (st.kind != at) {
+      ASSERT_TRUE(DriveWindow::Click(ClickTarget(st.kind)));
+      ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == Focus(st.kind); }));
+      at = st.kind;
+    }
+    if (st.pasted) {
+      QGuiApplication::clipboard()->setText(QString::fromUtf8(st.in));
+      QTest::keyClick(window_->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+      TypeChars(QString::fromUtf8(st.in));
+    }
+    EXPECT_TRUE(NoticeNames(QString::fromUtf8(st.named)))
+        << (Win1252Notice() ? Win1252Notice()->property("text").toString().toStdString() : std::string("no notice"));
+  }
+  EXPECT_EQ(line_->text(), QString::fromUtf8("x€q"));
+  EXPECT_EQ(plain_->toPlainText(), QString::fromUtf8("é"));
+}
+
 // Texts put into an edit by the program are not touched, and an edit given a validator of
 // its own (digits) keeps it.
 TEST_F(InputKeepsWin1252, TextsSetByTheProgramAndOwnValidatorsAreLeftAlone) {
