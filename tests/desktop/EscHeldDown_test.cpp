@@ -90,6 +90,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscHeldRows, ::testing::Values(Over::kLineTyped, 
                                                                            : "AtRest");
                          });
 
+// A key read late is still the press it was: Esc typed on an error box amid far more keys than
+// Vendrix keeps reports of, all while it is busy, closes the box. The Shifts before it are read
+// first, and asking about them reads every report at once.
+TEST_F(EscHeldDown, AnEscReadAfterManyKeysTypedSinceIsAPress) {
+  s_.Line("USE NOSUCHFILE", 60);
+  ASSERT_FALSE(s_.WaitWindow("^Error").empty());
+  ASSERT_TRUE(s_.WaitActive("^Error"));
+  s_.Pause();
+  std::vector<std::string> keys{"xdotool", "key", "--delay", "0"};
+  for (int i = 0; i < 700; ++i) keys.push_back(i == 100 ? "Escape" : "shift");
+  desktop::Run(keys, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
+  s_.Resume();
+  ASSERT_TRUE(s_.WaitGone("^Error")) << "the Esc was taken for the keyboard's repeat";
+  ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  ASSERT_TRUE(LineRuns());
+}
+
 // Alt+F4 on the command window: the window manager asks for a close on each repeat of F4 held
 // down, and the start screen under the window would end Vendrix. One hold closes one window;
 // a close asked for anew (the keys pressed again, another program's request) is taken.
