@@ -481,7 +481,12 @@ class Holder : public QObject {
     bool ofRun = secondPress_;
     if (runGoing_ || TypedWhileTheRunWent(*k)) {
       ofRun = true;
-      secondPress_ = ++runEscs_ == 1;
+      // An Esc that answers a box of the run (a question, a notice) stops nothing: no second
+      // press of it is to come.
+      if (runGoing_ && QApplication::activeModalWidget())
+        secondPress_ = false;
+      else
+        secondPress_ = ++runEscs_ == 1;
     } else {
       secondPress_ = false;
     }
@@ -822,6 +827,7 @@ QPointer<QWindow> &HandedBackTo() {
 
 #if QT_CONFIG(xcb)
 xcb_connection_t *XConnection();
+xcb_atom_t Atom(xcb_connection_t *c, const char *name);
 bool KeptOnRoot();
 
 // A key the X server sent to a window of the program that was closed and freed before the
@@ -896,12 +902,16 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     struct {
       xcb_input_event_mask_t head;
       uint32_t mask;
-    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     if (xcb_generic_error_t *e = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &m.head))) {
       free(e);
       return Stop();
     }
+    protocols_ = Atom(c_, "WM_PROTOCOLS");
+    deleteWindow_ = Atom(c_, "WM_DELETE_WINDOW");
     auto *notifier = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Read(); });
     return true;
@@ -911,7 +921,9 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     if (Has(key) || xcb_connection_has_error(c_)) return true;  // none to ask: a press
     free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     Read();
-    return Has(key);
+    // Reports of its time or later were let go to make room (many keys typed while the program
+    // read none of its own): none to ask, a press.
+    return Has(key) || (dropped_ && !After(static_cast<xcb_timestamp_t>(std::get<2>(key)), droppedUpTo_));
   }
 
   // Keys another program sent to a window of the program (no keyboard's) are presses of their
@@ -924,6 +936,12 @@ class KeyboardReports : public QAbstractNativeEventFilter {
       auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
       Note({t == XCB_KEY_RELEASE, k->detail, k->time});
     }
+    if (t == XCB_CLIENT_MESSAGE) {
+      const auto *m = reinterpret_cast<xcb_client_message_event_t *>(ev);
+      if (m->format == 32 && protocols_ != XCB_ATOM_NONE && m->type == protocols_ &&
+          m->data.data32[0] == deleteWindow_)
+        return RepeatsTheLastClose(m->data.data32[1]);
+    }
     return false;
   }
 
@@ -933,17 +951,85 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     c_ = nullptr;
     return false;
   }
+  static bool After(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<int32_t>(a - b) > 0; }
   void Read() {
     while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
       auto *raw = reinterpret_cast<xcb_input_raw_key_press_event_t *>(ev);
-      if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_ &&
-          (raw->event_type == XCB_INPUT_RAW_KEY_PRESS || raw->event_type == XCB_INPUT_RAW_KEY_RELEASE))
-        Note({raw->event_type == XCB_INPUT_RAW_KEY_RELEASE, raw->detail, raw->time});
+      if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_) {
+        const uint16_t t = raw->event_type;
+        const bool keyEvent = t == XCB_INPUT_RAW_KEY_PRESS || t == XCB_INPUT_RAW_KEY_RELEASE;
+        if (keyEvent) Note({t == XCB_INPUT_RAW_KEY_RELEASE, raw->detail, raw->time});
+        if (keyEvent || t == XCB_INPUT_RAW_BUTTON_PRESS || t == XCB_INPUT_RAW_BUTTON_RELEASE)
+          Input({t == XCB_INPUT_RAW_KEY_RELEASE || t == XCB_INPUT_RAW_BUTTON_RELEASE, keyEvent, raw->detail, raw->time});
+      }
       free(ev);
     }
   }
+  // A key or button of the person's pressed or let go (in the order the server reports them).
+  struct Press {
+    bool release;
+    bool key;
+    uint32_t code;
+    xcb_timestamp_t time;
+  };
+  // The window manager asks for a close on each repeat of its close key (Alt+F4) held down,
+  // with the repeat's time: the start screen under the window closed would end the program.
+  // The server reports no repeat, so a close is a repeat exactly when the key last pressed
+  // before the close taken last has stayed down since and nothing was pressed in between:
+  // letting the key go and pressing it again, a click, another key all ask anew. The close of
+  // the window manager's first repeat is the first taken when the press itself reached no
+  // window manager (the program held the keyboard as its window came up). By times, not by
+  // what was read so far: the key's release may be read before the close of its last repeat,
+  // and share its millisecond (a repeat comes before the release it shares it with). A close
+  // with no time (another program's request) is taken.
+  bool RepeatsTheLastClose(xcb_timestamp_t time) {
+    if (time != XCB_CURRENT_TIME && !xcb_connection_has_error(c_)) {
+      free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+      Read();
+    }
+    if (time != XCB_CURRENT_TIME && closeKey_ && After(time, closeTime_) &&
+        !(pressedSince_ && !After(firstPressSince_, time)) && !(closeKeyUp_ && After(time, closeKeyUpAt_)))
+      return true;
+    TakenClose(time);
+    return false;
+  }
+  void TakenClose(xcb_timestamp_t time) {
+    closeTime_ = time;
+    closeKey_ = pressedSince_ = closeKeyUp_ = false;
+    if (time == XCB_CURRENT_TIME) return;
+    // The key pressed last at or before the close; none when its report was let go to make
+    // room (then every close is taken). What came after it is all here: the oldest go first.
+    auto press = std::find_if(inputs_.rbegin(), inputs_.rend(),
+                              [&](const Press &p) { return p.key && !p.release && !After(p.time, time); });
+    if (press == inputs_.rend()) return;
+    closeKey_ = true;
+    closeKeyCode_ = press->code;
+    for (auto it = press.base(); it != inputs_.end(); ++it) Since(*it);
+  }
+  // What was pressed and let go since the close taken last.
+  void Since(const Press &p) {
+    if (!closeKey_) return;
+    if (!p.release && After(p.time, closeTime_) && !pressedSince_) {
+      pressedSince_ = true;
+      firstPressSince_ = p.time;
+    }
+    if (p.release && p.key && p.code == closeKeyCode_ && !closeKeyUp_) {
+      closeKeyUp_ = true;
+      closeKeyUpAt_ = p.time;
+    }
+  }
+  void Input(const Press &p) {
+    if (inputs_.size() >= 1024) inputs_.pop_front();
+    inputs_.push_back(p);
+    Since(p);
+  }
   void Note(const KeyReport &key) {
-    if (keys_.size() >= 1024) keys_.pop_front();
+    if (keys_.size() >= 1024) {
+      const auto t = static_cast<xcb_timestamp_t>(std::get<2>(keys_.front()));
+      if (!dropped_ || After(t, droppedUpTo_)) droppedUpTo_ = t;
+      dropped_ = true;
+      keys_.pop_front();
+    }
     keys_.push_back(key);
   }
   bool Has(const KeyReport &key) const { return std::find(keys_.rbegin(), keys_.rend(), key) != keys_.rend(); }
@@ -951,6 +1037,16 @@ class KeyboardReports : public QAbstractNativeEventFilter {
   xcb_connection_t *c_ = nullptr;
   uint8_t opcode_ = 0;
   std::deque<KeyReport> keys_;
+  bool dropped_ = false;             // a report of keys_ was let go to make room
+  xcb_timestamp_t droppedUpTo_ = 0;  // the latest time of those
+  std::deque<Press> inputs_;
+  // The close taken last; the key pressed last by then, whether it was let go and anything
+  // pressed since (the first such time).
+  xcb_timestamp_t closeTime_ = 0;
+  bool closeKey_ = false, pressedSince_ = false, closeKeyUp_ = false;
+  uint32_t closeKeyCode_ = 0;
+  xcb_timestamp_t firstPressSince_ = 0, closeKeyUpAt_ = 0;
+  xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE;
 };
 #endif
 

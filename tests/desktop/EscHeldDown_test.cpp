@@ -90,6 +90,97 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscHeldRows, ::testing::Values(Over::kLineTyped, 
                                                                            : "AtRest");
                          });
 
+// A key read late is still the press it was: Esc typed on an error box amid far more keys than
+// Vendrix keeps reports of, all while it is busy, closes the box. The Shifts before it are read
+// first, and asking about them reads every report at once.
+TEST_F(EscHeldDown, AnEscReadAfterManyKeysTypedSinceIsAPress) {
+  s_.Line("USE NOSUCHFILE", 60);
+  ASSERT_FALSE(s_.WaitWindow("^Error").empty());
+  ASSERT_TRUE(s_.WaitActive("^Error"));
+  s_.Pause();
+  std::vector<std::string> keys{"xdotool", "key", "--delay", "0"};
+  for (int i = 0; i < 700; ++i) keys.push_back(i == 100 ? "Escape" : "shift");
+  desktop::Run(keys, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
+  s_.Resume();
+  ASSERT_TRUE(s_.WaitGone("^Error")) << "the Esc was taken for the keyboard's repeat";
+  ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  ASSERT_TRUE(LineRuns());
+}
+
+// Alt+F4 on the command window: the window manager asks for a close on each repeat of F4 held
+// down, and the start screen under the window would end Vendrix. One hold closes one window;
+// a close asked for anew (the keys pressed again, another program's request) is taken.
+enum class CloseAgain { kNone, kF4PressedAgain, kAltF4TypedAgain, kAnotherProgramAsks };
+
+class AltF4Rows : public EscHeldDown, public ::testing::WithParamInterface<CloseAgain> {
+ protected:
+  // Another program (a taskbar, a pager) asks the window manager to close window.
+  void AskToClose(const std::string &window) {
+    xcb_connection_t *c = xcb_connect(s_.Display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(a, nullptr);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = static_cast<xcb_window_t>(std::stoul(window));
+    m.type = a->atom;
+    m.data.data32[0] = XCB_CURRENT_TIME;
+    m.data.data32[1] = 2;  // from a pager
+    free(a);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&m));
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the request is with the server
+    xcb_disconnect(c);
+  }
+  bool Ended() { return Session::WaitFor([&] { return !s_.Running(); }); }
+};
+
+TEST_P(AltF4Rows, OneHoldClosesOneWindow) {
+  const CloseAgain again = GetParam();
+  const desktop::Env env{{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}};
+  if (again == CloseAgain::kF4PressedAgain) {
+    // Alt stays down throughout; F4 held, let go, pressed once more.
+    desktop::Run({"xdotool", "keydown", "alt+F4", "sleep", "1.5", "keyup", "F4"}, env);
+  } else {
+    desktop::Run({"xdotool", "keydown", "alt+F4", "sleep", "1.5", "keyup", "F4", "keyup", "alt"}, env);
+  }
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  ASSERT_TRUE(Session::WaitFor([&] { return !s_.Windows(kStartScreen).empty() || !s_.Running(); }));
+  ASSERT_TRUE(s_.Running()) << "Vendrix ended: the repeats closed the start screen\n" << s_.Log();
+  ASSERT_TRUE(s_.WaitActive(kStartScreen));
+  switch (again) {
+    case CloseAgain::kNone:
+      ASSERT_TRUE(s_.OpenCommandWindow());
+      ASSERT_TRUE(LineRuns());
+      return;
+    case CloseAgain::kF4PressedAgain:
+      desktop::Run({"xdotool", "key", "F4", "keyup", "alt"}, env);
+      break;
+    case CloseAgain::kAltF4TypedAgain:
+      s_.Keys({"alt+F4"});
+      break;
+    case CloseAgain::kAnotherProgramAsks:
+      AskToClose(s_.Windows(kStartScreen).front());
+      break;
+  }
+  EXPECT_TRUE(Ended()) << "a close asked for anew was dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AltF4Rows,
+                         ::testing::Values(CloseAgain::kNone, CloseAgain::kF4PressedAgain, CloseAgain::kAltF4TypedAgain,
+                                           CloseAgain::kAnotherProgramAsks),
+                         [](const ::testing::TestParamInfo<CloseAgain> &i) {
+                           switch (i.param) {
+                             case CloseAgain::kNone: return std::string("HeldOnce");
+                             case CloseAgain::kF4PressedAgain: return std::string("ThenF4AgainWithAltStillDown");
+                             case CloseAgain::kAltF4TypedAgain: return std::string("ThenAltF4Again");
+                             default: return std::string("ThenAnotherProgramAsks");
+                           }
+                         });
+
 // Enter held in the command window acts once: on a line it runs the line, and the error box
 // that comes stays up to be read; on the error box it closes the box; the list of earlier lines
 // does not open under either.

@@ -235,6 +235,28 @@ TEST_F(EscOverAJob, EscTwiceOverAJobLeavesTheWindowUp) {
   EXPECT_EQ(s_.History(), want);
 }
 
+// Esc that closes a box of a run (a notice, a question) stops nothing: once the run has ended,
+// the next Esc at rest is QUIT at once, not taken for a second press of a stop. Twice over, in
+// a command window opened anew.
+TEST_F(EscOverAJob, EscThatAnsweredABoxOfTheRunIsNoStop) {
+  Session::WriteLines(s_.Work() / "ASK.PRF",
+                      {"DEFINE A,I,1041,,0", "REQ 'Go on?',0,A", "STRM ASKED.TXT,O", "OUTL 'asked'"});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::error_code ec;
+    fs::remove(s_.Work() / "ASKED.TXT", ec);
+    if (s_.Windows(kCommandWindow).empty()) ASSERT_TRUE(s_.OpenCommandWindow());
+    s_.Line("CALL ASK.PRF", 60);
+    ASSERT_TRUE(s_.WaitActive("^Notice"));
+    s_.Keys({"Escape"});
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "ASKED.TXT"));
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    s_.Keys({"Escape"});
+    ASSERT_TRUE(s_.WaitGone(kCommandWindow)) << "the Esc at rest was taken for the box's";
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
 // Esc typed on a listing right after its Enter, at a person's pace, or once its window is up
 // and still being filled: the listing stops (or the command breaks, when the Esc comes before
 // its window) quietly: the command window comes back with no error box, and the next line
