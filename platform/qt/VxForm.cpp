@@ -578,7 +578,10 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
     auto *k = static_cast<QKeyEvent *>(ev);
     if (k->key() == Qt::Key_F4 && (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
                                                      Qt::MetaModifier)) == Qt::AltModifier) {
-      if (!keyhold::Repeated(*k) && isVisible()) Close();
+      if (!keyhold::Repeated(*k) && isVisible()) {
+        keyhold::CloseKeyTaken(*k);
+        Close();
+      }
       return true;
     }
   }

@@ -972,6 +972,19 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     uint32_t code;
     xcb_timestamp_t time;
   };
+
+ public:
+  // The close key reached the program itself (it held the keyboard) and closed a window: the
+  // window manager's closes on that key's repeats are repeats of this one.
+  void CloseKeyTaken(xcb_timestamp_t time) {
+    if (time != XCB_CURRENT_TIME && !xcb_connection_has_error(c_)) {
+      free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+      Read();
+    }
+    TakenClose(time);
+  }
+
+ private:
   // The window manager asks for a close on each repeat of its close key (Alt+F4) held down,
   // with the repeat's time: the start screen under the window closed would end the program.
   // The server reports no repeat, so a close is a repeat exactly when the key last pressed
@@ -1048,6 +1061,10 @@ class KeyboardReports : public QAbstractNativeEventFilter {
   xcb_timestamp_t firstPressSince_ = 0, closeKeyUpAt_ = 0;
   xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE;
 };
+KeyboardReports *&Reports() {
+  static KeyboardReports *reports = nullptr;
+  return reports;
+}
 #endif
 
 #if QT_CONFIG(xcb)
@@ -1758,6 +1775,7 @@ void Install() {
     static KeyboardReports presses;
     static const bool reported = presses.Start();
     if (reported) {
+      Reports() = &presses;
       QCoreApplication::instance()->installNativeEventFilter(&presses);
       Holder::Get().reported_ = [](const KeyReport &key) { return presses.Reported(key); };
     }
@@ -1766,6 +1784,13 @@ void Install() {
 }
 bool Repeated(const QKeyEvent &key) {
   return QCoreApplication::instance() ? Holder::Get().Repeat(key) : key.isAutoRepeat();
+}
+void CloseKeyTaken(const QKeyEvent &key) {
+#if QT_CONFIG(xcb)
+  if (KeyboardReports *r = Reports()) r->CloseKeyTaken(static_cast<xcb_timestamp_t>(key.timestamp()));
+#else
+  (void)key;
+#endif
 }
 void FromTheKeyboard(bool released, quint32 keyCode, quint64 time) {
   if (QCoreApplication::instance()) Holder::Get().FromTheKeyboard({released, keyCode, time});

@@ -16,6 +16,9 @@ void Install();
 // the server tells (Qt's own mark takes two presses typed in one millisecond for a repeat);
 // keys made by the program, and keys of a window system that reports no presses, as marked.
 bool Repeated(const QKeyEvent &key);
+// The window manager's close key (Alt+F4) reached the program and closed a window: closes the
+// window manager asks for on that key's repeats, held down since, are not taken.
+void CloseKeyTaken(const QKeyEvent &key);
 // A key pressed or released on the keyboard (its key code and time), as the window system
 // reports it apart from the windows; no such report comes for a repeat. On X, Install asks
 // the server for them.
