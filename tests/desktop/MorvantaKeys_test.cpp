@@ -68,6 +68,17 @@ class MorvantaKeys : public ::testing::Test {
     s_.WaitWindow(kMainScreen);
     return s_.WaitActive(kMainScreen);
   }
+  // The tree view of Species (English), on the first species of the first period: the tree's
+  // window id, empty when it did not come up.
+  std::string SpeciesTree() {
+    const std::string start = StartScreen();
+    if (start.empty() || !Launcher(start, kLanguages[1]) || !MainScreen(kLanguages[1])) return {};
+    s_.Keys({"Right", "alt+t"}, 120);  // Species, Tree view
+    if (!Session::WaitFor([&] { return std::regex_search(s_.ActiveTitle(), std::regex(kVendrix)); })) return {};
+    const std::string tree = ActiveId();
+    s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
+    return tree;
+  }
   // The counted conditions the history table holds: "table|condition" lines (dbfread).
   std::string History() {
     return Session::DbfRead(Base(), "for r in dbfread.DBF('MRVCOND.DBF', encoding='cp437'):\n"
@@ -197,14 +208,8 @@ TEST_F(MorvantaKeys, EnterInTheStyleSheetWindowOpensNothing) {
 // keyboard again; the next one saved by F10 is in SPECIES.DBF (dbfread), without a word.
 TEST_F(MorvantaKeys, ARecordWindowOfTheTreeViewLeftUnsavedSaysNothing) {
   ASSERT_TRUE(s_.Ok());
-  const std::string start = StartScreen();
-  ASSERT_FALSE(start.empty());
-  ASSERT_TRUE(Launcher(start, kLanguages[1]));
-  ASSERT_TRUE(MainScreen(kLanguages[1]));
-  s_.Keys({"Right", "alt+t"}, 120);  // Species, Tree view
-  ASSERT_TRUE(Session::WaitFor([&] { return std::regex_search(s_.ActiveTitle(), std::regex(kVendrix)); }));
-  const std::string tree = ActiveId();
-  s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
   const auto open = [&] {
     s_.Keys({"Return"}, 120);
     s_.WaitWindow("^Species");
@@ -249,14 +254,8 @@ TEST_F(MorvantaKeys, ARecordWindowOfTheTreeViewLeftUnsavedSaysNothing) {
 // so the window manager never sees the key). The tree has the keyboard again each time.
 TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
   ASSERT_TRUE(s_.Ok());
-  const std::string start = StartScreen();
-  ASSERT_FALSE(start.empty());
-  ASSERT_TRUE(Launcher(start, kLanguages[1]));
-  ASSERT_TRUE(MainScreen(kLanguages[1]));
-  s_.Keys({"Right", "alt+t"}, 120);  // Species, Tree view
-  ASSERT_TRUE(Session::WaitFor([&] { return std::regex_search(s_.ActiveTitle(), std::regex(kVendrix)); }));
-  const std::string tree = ActiveId();
-  s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
   for (const char *when : {"active", "active", "active", "shown", "shown", "shown"}) {
     SCOPED_TRACE(when);
     s_.Keys({"Return"}, 120);
