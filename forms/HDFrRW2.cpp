@@ -708,10 +708,8 @@ void Reader::F7Repl() {
     o.ReplaceText = text;
     // Lines were turned to Windows-1252 for showing; the rule's literals must meet table data
     // and symbols in the code page the file holds.
-    std::string source437 = text;
-    TranslateStr(source437, kAnsiToOem);
     NExType *e = nullptr;
-    if (NewCompiledExpr(source437, area, owner, 0, e) != 0 || e == nullptr) {
+    if (NewCompiledExpr(TranslatedCopy(text, kAnsiToOem), area, owner, 0, e) != 0 || e == nullptr) {
       FreeCompiledExpr(e);
       PushNoticeErr(31013501, text);
       o.ReplaceTarget = 0;

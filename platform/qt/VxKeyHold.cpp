@@ -919,8 +919,7 @@ class KeyboardReports : public QAbstractNativeEventFilter {
 
   bool Reported(const KeyReport &key) {
     if (Has(key) || xcb_connection_has_error(c_)) return true;  // none to ask: a press
-    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    Read();
+    ReadAllSent();
     // Reports of its time or later were let go to make room (many keys typed while the program
     // read none of its own): none to ask, a press.
     return Has(key) || (dropped_ && !After(static_cast<xcb_timestamp_t>(std::get<2>(key)), droppedUpTo_));
@@ -952,6 +951,12 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     return false;
   }
   static bool After(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<int32_t>(a - b) > 0; }
+  // Every report the server sent until now is read: one round trip, then what came before it.
+  void ReadAllSent() {
+    if (xcb_connection_has_error(c_)) return;
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Read();
+  }
   void Read() {
     while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
       auto *raw = reinterpret_cast<xcb_input_raw_key_press_event_t *>(ev);
@@ -977,10 +982,7 @@ class KeyboardReports : public QAbstractNativeEventFilter {
   // The close key reached the program itself (it held the keyboard) and closed a window: the
   // window manager's closes on that key's repeats are repeats of this one.
   void CloseKeyTaken(xcb_timestamp_t time) {
-    if (time != XCB_CURRENT_TIME && !xcb_connection_has_error(c_)) {
-      free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-      Read();
-    }
+    if (time != XCB_CURRENT_TIME) ReadAllSent();
     TakenClose(time);
   }
 
@@ -996,10 +998,7 @@ class KeyboardReports : public QAbstractNativeEventFilter {
   // and share its millisecond (a repeat comes before the release it shares it with). A close
   // with no time (another program's request) is taken.
   bool RepeatsTheLastClose(xcb_timestamp_t time) {
-    if (time != XCB_CURRENT_TIME && !xcb_connection_has_error(c_)) {
-      free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-      Read();
-    }
+    if (time != XCB_CURRENT_TIME) ReadAllSent();
     if (time != XCB_CURRENT_TIME && closeKey_ && After(time, closeTime_) &&
         !(pressedSince_ && !After(firstPressSince_, time)) && !(closeKeyUp_ && After(time, closeKeyUpAt_)))
       return true;
