@@ -33,10 +33,16 @@ std::string DirOf(const std::string &native) {
 // differs only in case is not the file being replaced.
 int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
   int32_t r = OsResolveForCreate(sysName, real, OsWant::File);
-  if (r != kOsOk) return r;
+  return r != kOsOk ? r : OsWhereLinksLead(real);
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+}  // namespace
+
+int32_t OsWhereLinksLead(std::string &native) {
   char buf[PATH_MAX];
-  if (realpath(real.c_str(), buf)) {
-    real = buf;
+  if (realpath(native.c_str(), buf)) {
+    native = buf;
     return kOsOk;
   }
   // Links that lead round in a loop name no file to write beside: replacing the name would put
@@ -44,7 +50,7 @@ int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
   if (errno == ELOOP) return LastErrno();
   if (errno != ENOENT) return kOsOk;
   // A link to a file not there yet: the file is made where the link leads and the link stays.
-  std::string end = real;
+  std::string end = native;
   for (int hop = 0;; ++hop) {
     struct stat st {};
     if (OsSysLstat(end.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
@@ -54,14 +60,11 @@ int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
     std::string next(buf, static_cast<size_t>(n));
     end = next[0] == '/' ? next : DirOf(end) + "/" + next;
   }
-  if (end == real) return kOsOk;
+  if (end == native) return kOsOk;
   const std::string folder = DirOf(end);
-  real = (realpath(folder.c_str(), buf) ? std::string(buf) : folder) + end.substr(end.rfind('/'));
+  native = (realpath(folder.c_str(), buf) ? std::string(buf) : folder) + end.substr(end.rfind('/'));
   return kOsOk;
 }
-
-std::atomic<unsigned> g_tempCounter{0};
-}  // namespace
 
 OsFile::~OsFile() { Close(); }
 

@@ -62,6 +62,9 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
 // copied and the result is 0). The copy is made in a hidden folder beside target and then
 // renamed, so target is never half a copy.
 int32_t OsCopyFolderOnce(std::string_view source, std::string_view target);
+// Where a native path leads: through links (a chain of them too) to the file they name, whether
+// it is there yet or not; a path that is no link stays as it is. Links in a loop give an error.
+int32_t OsWhereLinksLead(std::string &native);
 // Gives an existing file a second name, or, where the file system has no links, makes the
 // target a copy of it. An existing target is refused (183).
 int32_t OsLinkOrCopyFile(std::string_view source, std::string_view target);

@@ -86,6 +86,27 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
   if (r == kOsOk) to = native;
   else if (NoFileThere(r, native)) to = dir + "/" + name;
   else return r;
+  // A link stays: its file is replaced where it leads.
+  return OsWhereLinksLead(to);
+}
+
+// Every file of the set can be moved to its place in one step: a link leading to another disk
+// or into a folder not there would keep its file waiting for good.
+int32_t PlacesReachable(const std::string &dir, const std::string &staging, const std::vector<std::string> &names,
+                        std::string &refused) {
+  struct stat home {};
+  if (::stat(staging.c_str(), &home) != 0) return LastErrno();
+  for (const std::string &n : names) {
+    std::string to;
+    int32_t r = PlaceOf(dir, n, to);
+    struct stat st {};
+    if (r == kOsOk && ::stat(to.substr(0, std::max<size_t>(to.rfind('/'), 1)).c_str(), &st) != 0) r = LastErrno();
+    if (r == kOsOk && st.st_dev != home.st_dev) r = kOsNotSameDevice;
+    if (r != kOsOk) {
+      refused = OsToSystemName(dir + "/" + n);
+      return r;
+    }
+  }
   return kOsOk;
 }
 
@@ -196,6 +217,7 @@ int32_t OsFileSet::Commit() {
     if (int32_t r = SyncPath(staging_ + "/" + n, false); r != kOsOk) return r;
   }
   if (int32_t r = SyncPath(staging_, true); r != kOsOk) return r;
+  if (int32_t r = PlacesReachable(dir_, staging_, staged, refused_); r != kOsOk) return r;
   // Backups are second names of the old files (copies where the file system has no links).
   std::vector<std::string> made;
   auto unmake = [&made] {
@@ -209,6 +231,11 @@ int32_t OsFileSet::Commit() {
     if (look != kOsOk) {
       unmake();
       return look;
+    }
+    // The backup is a second name of the file itself, not of a link that will lead to the new one.
+    if (int32_t r = OsWhereLinksLead(old); r != kOsOk) {
+      unmake();
+      return r;
     }
     const std::string copy = dir_ + "/" + OsAnsiToUtf8(backup);
     if (int32_t r = OsLinkOrCopyFile(OsToSystemName(old), OsToSystemName(copy)); r != kOsOk) {

@@ -37,8 +37,9 @@ class OsFileSet {
   // (they go in at the next open of a member), else 0. The job then warns: until that open,
   // other programs and a backup see the old files or a mixed set.
   int32_t Waiting() const { return waiting_; }
-  // The file (a system name) that kept a Begin from finishing a set left there, or that still
-  // waits after a Commit (or the folder that could not be read); "" when none was named.
+  // The file (a system name) that kept a Begin from finishing a set left there, whose place
+  // (where its link leads) a Commit could not reach, or that still waits after a Commit (or the
+  // folder that could not be read); "" when none was named.
   const std::string &Refused() const { return refused_; }
   // Removes the hidden folder and what it holds; the files in place are not touched.
   void Discard();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,8 +38,9 @@ struct FileSetTest : ::testing::Test {
   // Every name in the folder with its content ("<dir>" for a folder).
   std::map<std::string, std::string> Folder() const {
     std::map<std::string, std::string> out;
+    std::error_code ec;  // a link in a loop is no folder
     for (const auto &e : fs::directory_iterator(dir))
-      out[e.path().filename().string()] = e.is_directory() ? "<dir>" : ReadAll(e.path());
+      out[e.path().filename().string()] = e.is_directory(ec) ? "<dir>" : ReadAll(e.path());
     return out;
   }
   std::string Name(const std::string &n) const { return (dir / n).string(); }
@@ -113,6 +115,97 @@ TEST_F(FileSetTest, AReadySetIsFinishedAndAnUnfinishedOneOfAGoneRunRemoved) {
   EXPECT_FALSE(fs::exists(dir / ".~T.set.999999999"));
   set.Discard();
   EXPECT_EQ(Folder().size(), 3u);
+}
+
+// A member that is a link keeps its link: the new file goes where the link leads, the backup
+// is the old file itself (a second name of the link would lead to the new one). A link whose
+// file cannot be moved in with the rest in one step (into a folder not there, in a loop, onto
+// another disk) stops the set before anything changes, naming the link.
+TEST_F(FileSetTest, AMemberThatIsALinkStaysALink) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it names, from dir
+    std::string end;                                          // the file they lead to, from dir ("" none)
+    bool oldThere;                                            // the file led to holds the old table
+    bool goesIn;
+  };
+  const std::string other = "/dev/shm";
+  const bool otherDisk = fs::is_directory(other) && fs::status(other).permissions() != fs::perms::none;
+  std::string away;
+  if (otherDisk) {
+    std::string tmpl = other + "/vxsetlinkXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    away = tmpl.c_str();
+  }
+  std::vector<Case> cases = {
+      {"to a file there", {{"T.DBF", "keep/t.dbf"}}, "keep/t.dbf", true, true},
+      {"to a file not there yet", {{"T.DBF", "keep/t.dbf"}}, "keep/t.dbf", false, true},
+      {"absolute", {{"T.DBF", "@keep/t.dbf"}}, "keep/t.dbf", true, true},
+      {"two links", {{"T.DBF", "mid.dbf"}, {"mid.dbf", "keep/t.dbf"}}, "keep/t.dbf", true, true},
+      {"lower-case link", {{"t.dbf", "keep/t.dbf"}}, "keep/t.dbf", true, true},
+      {"into a folder not there", {{"T.DBF", "gone/t.dbf"}}, "", false, false},
+      {"in a loop", {{"T.DBF", "T.DBF"}}, "", false, false},
+  };
+  if (otherDisk && fs::status(away).type() == fs::file_type::directory) {
+    struct stat a {}, b {};
+    if (::stat(away.c_str(), &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev != b.st_dev)
+      cases.push_back({"onto another disk", {{"T.DBF", away + "/t.dbf"}}, "", true, false});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto &e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    fs::create_directories(dir / "keep");
+    if (!away.empty()) Write(away + "/t.dbf", "old table");
+    Write(dir / "T.VX2", "old definition");
+    std::vector<std::string> targets;
+    for (const auto &[link, to] : c.links) {
+      const std::string t = to[0] == '@' ? (dir / to.substr(1)).string() : to;
+      fs::create_symlink(t, dir / link);
+      targets.push_back(t);
+    }
+    if (c.oldThere && !c.end.empty()) Write(dir / c.end, "old table");
+    const auto before = Folder();
+    const std::string keptBefore = ReadAll(dir / "keep" / "t.dbf");
+    {
+      OsFileSet set;
+      ASSERT_EQ(set.Begin(Name("T.DBF")), 0);
+      Write(set.Path("T.DBF"), "new table");
+      Write(set.Path("T.VX2"), "new definition");
+      set.KeepAs("T.DBF", "T.~DBF1");
+      const int32_t r = set.Commit();
+      if (!c.goesIn) {
+        EXPECT_NE(r, 0);
+        EXPECT_NE(set.Refused().find("DBF"), std::string::npos) << set.Refused();
+        set.Discard();
+      } else {
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(set.Waiting(), 0);
+      }
+    }
+    for (size_t i = 0; i < c.links.size(); ++i) {
+      const fs::path link = dir / c.links[i].first;
+      ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link << " is no link";
+      EXPECT_EQ(fs::read_symlink(link).string(), targets[i]);
+    }
+    if (c.goesIn) {
+      EXPECT_EQ(ReadAll(dir / c.end), "new table");
+      EXPECT_EQ(ReadAll(dir / "T.VX2"), "new definition");
+      if (c.oldThere) {
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir / "T.~DBF1")));
+        EXPECT_EQ(ReadAll(dir / "T.~DBF1"), "old table");
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "T.~DBF1")));
+      }
+    } else {
+      EXPECT_EQ(Folder(), before);
+      EXPECT_EQ(ReadAll(dir / "keep" / "t.dbf"), keptBefore);
+      if (!away.empty()) EXPECT_EQ(ReadAll(away + "/t.dbf"), "old table");
+    }
+    // No set folder left behind.
+    for (const auto &e : fs::directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+  }
+  if (!away.empty()) fs::remove_all(away);
 }
 
 }  // namespace
