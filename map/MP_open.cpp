@@ -189,7 +189,9 @@ bool ReadObjectTypes(void *owner, const std::string &fileName) {
   // The copy in the user-data folder wins, looked up as the writer names it.
   if (!UserDataDir.empty()) {
     std::string own = UserDataDir + "/" + FileNamePart(fileName);
-    if (FileFound(own, false, true)) path = own;
+    // One there that cannot be opened is no missing one: the program's copy in its place would
+    // be written over it at the close. Its open below tells the failure.
+    if (FileFound(own, false, true) || !NotThereResult(LastIOResult)) path = own;
   }
   if (path.empty()) {
     path = fileName;

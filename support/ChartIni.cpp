@@ -56,6 +56,8 @@ bool ChartIni::Load(const std::string &fileName) {
     text.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
+  // A byte-order mark some editors put first would hide the first section header.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {

@@ -556,3 +556,31 @@ TEST_F(MapConfig, AnOldIniIsLookedForTakenAndDeletedInTheOneFolder) {
   }
 }
 }  // namespace
+
+namespace {
+// An old INI saved by an editor that puts a byte-order mark before the text is read whole: its
+// first section is no other than without the mark, and the file is deleted only once taken.
+TEST_F(MapConfig, AnOldIniWithAByteOrderMarkIsTakenWhole) {
+  const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
+  const std::string cases[] = {
+      "\xEF\xBB\xBF[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n",
+      "\xEF\xBB\xBF[Display]\nPlusEnlarge=30\n[FILELIST]\nFile1=A.PTM\n",
+      "\xEF\xBB\xBF\r\n[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n",
+  };
+  for (const std::string &text : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    fs::remove(Cfg());
+    WriteAll(ini, text);
+    ResetMapContext();
+    Shown().clear();
+    ReadStartConfig(nullptr);
+    EXPECT_EQ(MapCtx.PlusEnlarge, 30);
+    EXPECT_EQ(MapCtx.FileList[1], "A.PTM");
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(fs::exists(ini));
+    ResetMapContext();
+    ReadStartConfig(nullptr);
+    EXPECT_EQ(MapCtx.PlusEnlarge, 30);
+  }
+}
+}  // namespace

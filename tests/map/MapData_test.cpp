@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 
 #include "commands/HDCom.h"
@@ -245,6 +246,41 @@ TEST_F(MapData, UserCopyFoundByItsFileNamePart) {
   ASSERT_TRUE(ReadObjectTypes(nullptr, "SOMEWHERE\\long_type_table.mpt"));
   EXPECT_EQ(MapCtx.ObjectTypes[4].EnglishName, "user");
   EXPECT_EQ(MapCtx.ObjectTypes[3].DataClass, 0);
+}
+
+// The user's copy that is there and cannot be opened (no rights, a failing disk) is no missing
+// one: the program's copy does not take its place, which the close would then write over it. Each
+// of the first opens and reads failing in turn: the user's copy is loaded whole, or nothing is
+// loaded to be written back and the failure is told naming the user's copy.
+TEST_F(MapData, AUserCopyThatCannotBeOpenedIsToldAndNotReplaced) {
+  WriteAll(Map("long_type_table.mpt"), "3;1;map;Line;1;0;0;0;0;;0;0;;0;0;0;0;0;0;0;\r\n");
+  const std::string own = "4;1;user;Line;1;0;0;0;0;;0;0;;0;0;0;0;0;0;0;\r\n";
+  WriteAll(User("long_type_table.mpt"), own);
+  for (const int err : {EACCES, EIO}) {
+    int told = 0;
+    for (int point = 1; point <= 3; ++point) {
+      SCOPED_TRACE(std::string(strerror(err)) + ", point " + std::to_string(point));
+      ShownIds().clear();
+      Shown().clear();
+      ClearErrorStack();
+      OsFailAtRead(point, err);
+      const bool loaded = ReadObjectTypes(nullptr, "long_type_table.mpt");
+      OsFailAtRead(0, 0);
+      EXPECT_EQ(loaded, MapCtx.ObjectTypesLoaded);
+      EXPECT_EQ(MapCtx.ObjectTypes[3].DataClass, 0);
+      EXPECT_FALSE(ErrorPending());
+      EXPECT_EQ(ReadAll(User("long_type_table.mpt")), own);
+      if (loaded) {
+        EXPECT_EQ(MapCtx.ObjectTypes[4].EnglishName, "user");
+        EXPECT_TRUE(Shown().empty());
+        continue;
+      }
+      ++told;
+      ASSERT_EQ(Shown().size(), 1u);
+      EXPECT_EQ(Shown()[0], User("long_type_table.mpt"));
+    }
+    EXPECT_GT(told, 0);
+  }
 }
 
 TEST_F(MapData, FindingDataFiles) {
