@@ -219,6 +219,20 @@ TEST_F(MapPlugin, MenuOpensRightAfterTheOptionsOpenedByAltO) {
   w->Close();
 }
 
+// Vendrix's map is the same window: with a menu of its bar open, or an item of the bar lit by
+// the arrows, Left and Right go along the bar; out of the bar they move the map again.
+TEST_F(MapPlugin, ArrowsStayInTheMenuBarWhileThePersonIsInIt) {
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(""));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::keyClick(w, Qt::Key_Space);  // past the splash box
+  ExpectArrowsStayInTheMenuBar(w);
+  w->Close();
+}
+
 // Vendrix holds the chart texts when the search window starts the map: afterwards the charts
 // still read theirs and the map's menus show the map's, though both files use the numbers.
 TEST_F(MapPlugin, ChartsAndMapKeepTheirOwnTexts) {
