@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcutEvent>
+#include <QStyleOptionMenuItem>
 
 TMenuBar::TMenuBar(QWidget *parent) : QMenuBar(parent) {}
 
@@ -65,6 +66,13 @@ void TMenuBar::keyPressEvent(QKeyEvent *e) {
   const bool along = k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Tab || k == Qt::Key_Backtab;
   if (!lit || lit->menu()) litByArrows_ = nullptr;
   else if (along && e->isAccepted()) litByArrows_ = lit;
+}
+
+void TMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const {
+  QMenuBar::initStyleOption(option, action);
+  // The style lights an item of the bar only while its menu is open: after a tap of Alt the bar
+  // would take the arrows with nothing shown. The item that has the keys is shown lit.
+  if (action && action == activeAction() && HoldsKeys()) option->state |= QStyle::State_Sunken;
 }
 
 bool TMenuBar::eventFilter(QObject *o, QEvent *e) {

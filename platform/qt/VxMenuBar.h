@@ -31,6 +31,7 @@ class TMenuBar : public QMenuBar {
   bool event(QEvent *e) override;
   bool eventFilter(QObject *o, QEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
+  void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
 
  private:
   bool MenuOpen() const;

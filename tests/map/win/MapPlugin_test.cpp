@@ -61,6 +61,16 @@ class MapPlugin : public MapTest {
     s.closed = [this] { ++closed_; };
     return s;
   }
+  // The plug-in started with no point file, shown and past its splash box.
+  QPointer<TAllMap> ShownWithNoPoints() {
+    InstallMapPlugin();
+    const MapPluginResult r = MapPluginHook(Start(""));
+    EXPECT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+    QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+    if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
+    QTest::keyClick(w, Qt::Key_Space);
+    return w;
+  }
   std::string data_;
   TForm caller_{nullptr, "TSearch"};
   int closed_ = 0;
@@ -208,14 +218,18 @@ TEST_F(MapPlugin, MenusWriteTheMapOfTheFinds) {
 // In Vendrix's map too, a menu opens by a click right after the Options dialog that Alt+O
 // opened went.
 TEST_F(MapPlugin, MenuOpensRightAfterTheOptionsOpenedByAltO) {
-  InstallMapPlugin();
-  const MapPluginResult r = MapPluginHook(Start(""));
-  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
-  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  QPointer<TAllMap> w = ShownWithNoPoints();
   ASSERT_TRUE(w);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  QTest::keyClick(w, Qt::Key_Space);  // past the splash box
   ExpectMenuOpensRightAfterOptions(w);
+  w->Close();
+}
+
+// Vendrix's map is the same window: with a menu of its bar open, or an item of the bar lit by
+// the arrows, Left and Right go along the bar; out of the bar they move the map again.
+TEST_F(MapPlugin, ArrowsStayInTheMenuBarWhileThePersonIsInIt) {
+  QPointer<TAllMap> w = ShownWithNoPoints();
+  ASSERT_TRUE(w);
+  ExpectArrowsStayInTheMenuBar(w);
   w->Close();
 }
 

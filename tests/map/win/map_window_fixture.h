@@ -175,7 +175,9 @@ inline void ExpectArrowsStayInTheMenuBar(TAllMap *w) {
     SCOPED_TRACE(r.name);
     const int64_t x = v.X1, y = v.Y1, dx = v.DX;
     for (const auto &[key, mods] : r.keys) KeyInTheMap(w, key, mods);
-    if (*r.lit) EXPECT_EQ(LitInTheBar(w), r.lit);
+    if (*r.lit) {
+      EXPECT_EQ(LitInTheBar(w), r.lit);
+    }
     EXPECT_EQ(OpenMenu(), r.open);
     EXPECT_TRUE(v.X1 == x && v.Y1 == y && v.DX == dx) << "the map moved";
     // Esc until the person is out of the bar; then the arrows are the map's.

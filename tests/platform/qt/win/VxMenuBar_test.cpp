@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -134,6 +135,19 @@ std::string Lit(TMoving &w) {
   if (!a) return {};
   return (a->menu() ? a->menu()->objectName() : a->objectName()).toStdString();
 }
+// Whether the item lit in the bar is shown so: most of it in the highlight colour.
+bool ShownLit(TMoving &w) {
+  QAction *a = w.bar->activeAction();
+  if (!a) return false;
+  const QImage shown = w.bar->grab().toImage().scaled(w.bar->size());
+  const QRect r = w.bar->actionGeometry(a).intersected(shown.rect());
+  const QRgb lit = w.bar->palette().color(QPalette::Highlight).rgb();
+  int inLit = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) inLit += (shown.pixel(x, y) & 0xffffff) == (lit & 0xffffff);
+  return inLit * 2 > r.width() * r.height();
+}
+
 std::string Open(TMoving &w) {
   QWidget *popup = QApplication::activePopupWidget();
   return popup ? popup->objectName().toStdString() : std::string();
@@ -157,6 +171,7 @@ const Row kRows[] = {
     {"menu open, Up", {kAltE, K(Qt::Key_Up)}, "Edit", "Edit", ""},
     {"menu open, Enter", {kAltE, K(Qt::Key_Return)}, "", "", "Copy"},
     {"menu open, Esc", {kAltE, K(Qt::Key_Escape)}, "Edit", "", ""},
+    {"a tap of Alt", {kAltTap}, "File", "", ""},
     {"bar in keyboard mode, Left", {kAltTap, K(Qt::Key_Left)}, "Info", "", ""},
     {"bar in keyboard mode, Right", {kAltTap, K(Qt::Key_Right)}, "Edit", "", ""},
     {"bar in keyboard mode, Down", {kAltTap, K(Qt::Key_Down)}, "File", "File", ""},
@@ -197,6 +212,10 @@ TEST(MenuBar, ArrowsStayInTheBarWhileThePersonIsInIt) {
     for (const Step &s : r.steps) Take(w, s);
     EXPECT_EQ(Lit(w), r.lit);
     EXPECT_EQ(Open(w), r.open);
+    // The item that has the keys is shown lit, also with no menu open (a tap of Alt).
+    if (*r.lit) {
+      EXPECT_TRUE(ShownLit(w)) << r.lit << " has the keys but is not shown lit";
+    }
     EXPECT_EQ(w.chosen, r.chosen[0] ? std::vector<std::string>{r.chosen} : std::vector<std::string>{});
     EXPECT_EQ(w.moves, std::vector<int>{}) << "the window took a key the person typed in the menu bar";
     // Out of the bar, the window has its keys again.
