@@ -639,6 +639,7 @@ struct RecordScope {
   int32_t scopeRecord = 0;
   std::vector<std::string> args;  // positional arguments after a leading ALL or record number
   std::string targetText;         // REPLACE's target
+  size_t targetWords = 0;         // the arguments it is made of
   int32_t number = 0;             // the record a leading number (or the scope) names
   bool numbered = false;          // a leading number named it
   std::string formFile;
@@ -720,6 +721,8 @@ class ReplaceWork : public VerbWork {
     targetExpr_ = NewExpr();
     if (!targetExpr_) return PushErr(32011400);
     if (int32_t r = withExpr_->Compile(s.area, buf, s.owner, s.target); r != 0) return PushErr(32011600, r, ExprShownText(s.target));
+    // A target typed with blanks came as several words; none of them alone is the target.
+    if (s.targetWords > 1) return PushErr(32011901, 0, ExprShownText(s.targetText));
     if (int32_t r = targetExpr_->Compile(s.area, buf, s.owner, s.targetText); r != 0)
       return PushErr(32011800, r, ExprShownText(s.targetText));
     int c = CheckReplaceTarget(targetExpr_->e, withExpr_->e);
@@ -1317,9 +1320,7 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
 void GatherArguments(RecordScope &s, const VerbWork &work, const CommandFileNames *list, int32_t argCount) {
   if (list)
     for (int i = 0; i < argCount && i < kFileNameListSize; ++i) s.args.push_back((*list)[static_cast<size_t>(i)]);
-  // REPLACE's target: the second entry of two (the first is then a scope word or number),
-  // else the first.
-  s.targetText = s.args.size() == 2 ? s.args[1] : s.args.empty() ? std::string() : s.args[0];
+  const std::string first = s.args.empty() ? std::string() : s.args[0];
   s.number = s.scopeRecord;
   if (!s.args.empty() && s.args[0] == "ALL") {
     s.scopeMode = 0;
@@ -1334,6 +1335,11 @@ void GatherArguments(RecordScope &s, const VerbWork &work, const CommandFileName
       s.args.erase(s.args.begin());
     }
   }
+  // REPLACE's target: what follows a leading ALL or record number (the entry itself when
+  // nothing follows), kept whole with the blanks that parted it.
+  s.targetText = s.args.empty() ? first : s.args[0];
+  for (size_t i = 1; i < s.args.size(); ++i) s.targetText += " " + s.args[i];
+  s.targetWords = std::max<size_t>(s.args.size(), 1);
 }
 
 }  // namespace

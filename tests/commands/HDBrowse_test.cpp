@@ -362,6 +362,19 @@ TEST_F(BrowseStatements, TypedBrowseOpensTheWindowWithItemsAndCondition) {
   EXPECT_EQ(PassedOn(33010900), 33015801);
 }
 
+// Blanks part the items: NAME + 'x' is three items, and the window does not open with the
+// one that is no expression; typed without blanks it is one column.
+TEST_F(BrowseStatements, AnItemTypedWithBlanksIsSeveralAndNoWindowOpensForAPieceThatIsNoExpression) {
+  ASSERT_EQ(Run("USE BIRDS"), 0);
+  EXPECT_EQ(Run("BROWSE NAME + 'x'"), 33010900);
+  EXPECT_EQ(PassedOn(33010900), 38011100);
+  EXPECT_EQ(seen.shown, 0);
+  ClearErrorStack();
+  ASSERT_EQ(Run("BROWSE NAME+'x'"), 0);
+  EXPECT_EQ(seen.shown, 1);
+  EXPECT_EQ(seen.headings.size(), 2u);
+}
+
 // Headings and errors show the items as they were typed, and a field's alias (kept in the
 // tables' code page) as the window shows text.
 TEST_F(BrowseStatements, HeadingsAndErrorsShowTheItemsAsTyped) {

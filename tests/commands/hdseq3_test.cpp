@@ -148,6 +148,97 @@ TEST_F(ScopeTest, ReplaceWritesFieldsThatGdalReads) {
   EXPECT_NE(out.find("AGE (Integer) = 66"), std::string::npos) << out;
 }
 
+// The command line parts its arguments at blanks, so a target typed with blanks is several
+// words: it is refused as a whole, as the same target without blanks is, and never cut to one
+// of its words (nor two names taken for a record number and a field). Nothing is stored.
+TEST_F(ScopeTest, AReplaceTargetOfSeveralWordsIsRefusedNotCutToOne) {
+  struct Case {
+    const char *line;
+    const char *quoted;  // the target the error names
+  } refused[] = {
+      {"REPLACE AGE + 1 WITH 3", "AGE + 1"},
+      {"REPLACE AGE+1 WITH 3", "AGE+1"},
+      {"REPLACE AGE - 1 WITH 3", "AGE - 1"},
+      {"REPLACE AGE -1 WITH 3", "AGE -1"},
+      {"REPLACE AGE * 2 WITH 3 FOR NAME = 'Anna'", "AGE * 2"},
+      {"REPLACE 2 AGE + 1 WITH 3", "AGE + 1"},
+      {"REPLACE ALL AGE + 1 WITH 3", "AGE + 1"},
+      {"REPLACE NAME CITY WITH 'x'", "NAME CITY"},
+      {"REPLACE NAME, CITY WITH 'x'", "NAME CITY"},
+      {"REPLACE 2 NAME CITY WITH 'x'", "NAME CITY"},
+  };
+  auto columns = [&] {
+    std::string all;
+    for (int32_t r = 1; r <= area->recordCount; ++r) all += Field(r, 1) + "/" + Field(r, 2) + "/" + Field(r, 4) + ";";
+    return all;
+  };
+  const std::string before = columns();
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    EXPECT_EQ(Run(c.line), 33013100);
+    EXPECT_EQ(PassedOn(33013100), 32011901);
+    std::string extra = "(not on the stack)";
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == 32011901) extra = ErrorSlot(i).extra;
+    EXPECT_EQ(extra, c.quoted);
+    EXPECT_EQ(columns(), before);
+  }
+  // Blanks in the WITH value and in the condition are no concern: clauses are one value.
+  ClearErrorStack();
+  RunAll({"REPLACE 2 AGE WITH 3", "REPLACE ALL CITY WITH 'A' + 'B'", "REPLACE AGE WITH AGE + 1 FOR NAME = 'Anna'"});
+  ASSERT_EQ(Run("USE"), 0);
+  std::string rows;
+  if (!tabletest::RunDbfread("print([(r['NAME'], r['AGE'], r['CITY']) for r in dbfread.DBF(sys.argv[1])])",
+                             (dir_ / "PEOPLE.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  EXPECT_EQ(rows,
+            "[('Anna', 35, 'AB'), ('Bert', 3, 'AB'), ('Dora', 65, 'AB'), ('Emil', 8, 'AB'), ('Fritz', 42, 'AB'), "
+            "('Gerd', 19, 'AB'), ('Hanna', 88, 'AB')]\n");
+}
+
+// Blanks part the items of a listing or a sum: an expression typed with blanks is several
+// items, and one that is no expression on its own is refused before anything is written.
+TEST_F(ScopeTest, ItemsTypedWithBlanksAreSeveralAndAPieceThatIsNoExpressionIsRefused) {
+  struct Case {
+    const char *line;
+    int32_t place, inner;  // 0: runs
+    const char *quoted;    // the item the error names
+    const char *file;      // written only when the line runs
+  } cases[] = {
+      {"SUM AGE + 1", 33012700, 32016000, "+", nullptr},
+      {"SUM AGE+1", 0, 0, "", nullptr},
+      {"LIST NAME + 'x' TO L1.TXT", 33012700, 32015700, "+", "L1.TXT"},
+      {"LIST NAME+'x' TO L2.TXT", 0, 0, "", "L2.TXT"},
+      {"LIST AGE - 1 TO L3.TXT", 33012700, 32015700, "-", "L3.TXT"},
+      {"XML NAME + 'x' TO X1.XML", 33012700, 32015700, "+", "X1.XML"},
+      {"? 1 + 2", 33015300, 12061601, "(+)", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    memo.lines.clear();
+    EchoLines().clear();
+    ASSERT_EQ(Run(c.line), c.place);
+    if (std::string(c.line).starts_with("SUM"))
+      EXPECT_EQ(EchoLines().size(), c.place == 0 ? 1u : 0u);
+    if (c.place != 0) {
+      EXPECT_EQ(PassedOn(c.place), c.inner);
+      // the entry that names the item: the command's own for ?, else the walk's
+      const int32_t naming = c.place == 33015300 ? c.place : c.inner;
+      std::string extra = "(not on the stack)";
+      for (int i = 1; i <= kErrorStackSlots; ++i)
+        if (ErrorSlot(i).id == naming) extra = ErrorSlot(i).extra;
+      EXPECT_EQ(extra, c.quoted);
+    }
+    if (c.file) EXPECT_EQ(fs::exists(dir_ / c.file), c.place == 0);
+    if (c.line == std::string("SUM AGE+1")) EXPECT_EQ(EchoLines().front().substr(0, 11), "AGE+1 = 342");
+  }
+  EXPECT_EQ(ReadLines(dir_ / "L2.TXT").front(), "RECNO\tNAME+'x'\t");
+  // "? 1 + 2" wrote the line of its first item and stopped at the second.
+  EXPECT_EQ(memo.lines, std::vector<std::string>{"1 = 1"});
+}
+
 // An error that quotes what was typed (a WITH value, a target, an item, a condition, a key)
 // quotes it as it was typed, though the line runs in the tables' code page; a report form's
 // items, read from the file in that code page, are quoted in the window's as well.
