@@ -550,8 +550,8 @@ TForm::MenuBarKey TForm::InMenuBar(QObject *obj, QEvent *ev) {
   }
   const auto *k = static_cast<QKeyEvent *>(ev);
   if (k->key() == Qt::Key_Alt && !k->isAutoRepeat()) {
-    if (t == QEvent::KeyPress) bar->AltPressed();
-    else bar->AltReleased();
+    if (t == QEvent::KeyPress) bar->AltPressed(k->timestamp());
+    else bar->AltReleased(k->timestamp());
     return MenuBarKey::None;
   }
   if (t != QEvent::KeyPress) return MenuBarKey::None;

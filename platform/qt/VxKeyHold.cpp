@@ -979,6 +979,12 @@ class KeyboardReports : public QAbstractNativeEventFilter {
   };
 
  public:
+  // Whether a button was pressed after from, at or before to (the server's times).
+  bool ButtonPressedBetween(xcb_timestamp_t from, xcb_timestamp_t to) {
+    ReadAllSent();
+    return std::any_of(inputs_.begin(), inputs_.end(),
+                       [&](const Press &p) { return !p.key && !p.release && After(p.time, from) && !After(p.time, to); });
+  }
   // The close key reached the program itself (it held the keyboard) and closed a window: the
   // window manager's closes on that key's repeats are repeats of this one.
   void CloseKeyTaken(xcb_timestamp_t time) {
@@ -1790,6 +1796,15 @@ void CloseKeyTaken(const QKeyEvent &key) {
 #else
   (void)key;
 #endif
+}
+bool ButtonPressedBetween(quint64 from, quint64 to) {
+#if QT_CONFIG(xcb)
+  if (KeyboardReports *r = Reports())
+    return r->ButtonPressedBetween(static_cast<xcb_timestamp_t>(from), static_cast<xcb_timestamp_t>(to));
+#endif
+  (void)from;
+  (void)to;
+  return false;
 }
 void FromTheKeyboard(bool released, quint32 keyCode, quint64 time) {
   if (QCoreApplication::instance()) Holder::Get().FromTheKeyboard({released, keyCode, time});

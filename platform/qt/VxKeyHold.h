@@ -19,6 +19,10 @@ bool Repeated(const QKeyEvent &key);
 // The window manager's close key (Alt+F4) reached the program and closed a window: closes the
 // window manager asks for on that key's repeats, held down since, are not taken.
 void CloseKeyTaken(const QKeyEvent &key);
+// Whether the person pressed a mouse button after the time from, at or before to (key times
+// of the window system), wherever the pointer was: a click the window manager took for itself
+// reaches no window. False where the window system reports no such presses.
+bool ButtonPressedBetween(quint64 from, quint64 to);
 // A key pressed or released on the keyboard (its key code and time), as the window system
 // reports it apart from the windows; no such report comes for a repeat. On X, Install asks
 // the server for them.

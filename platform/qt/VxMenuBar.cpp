@@ -1,5 +1,7 @@
 #include "platform/qt/VxMenuBar.h"
 
+#include "platform/qt/VxKeyHold.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,13 +50,16 @@ void TMenuBar::LetKeysGo() {
   if (in && !MenuOpen()) LeaveKeyboardMode();
 }
 
-void TMenuBar::AltPressed() {
+void TMenuBar::AltPressed(quint64 time) {
   altDown_ = true;
   altDragged_ = false;
+  altPressedAt_ = time;
 }
 
-void TMenuBar::AltReleased() {
-  const bool dragged = altDown_ && altDragged_;
+void TMenuBar::AltReleased(quint64 time) {
+  // A click the window manager took with Alt (a raise) moves nothing and reaches no window of the
+  // program: only the server's own report of the button tells.
+  const bool dragged = altDown_ && (altDragged_ || keyhold::ButtonPressedBetween(altPressedAt_, time));
   altDown_ = altDragged_ = false;
   if (dragged && hasFocus() && !MenuOpen()) LeaveKeyboardMode();
 }

@@ -21,11 +21,11 @@ class TMenuBar : public QMenuBar {
   // The person went on elsewhere in the window (a click): the bar's highlight goes out and the
   // window has its keys again.
   void LetKeysGo();
-  // Alt as the window sees it: pressed, or let go. An Alt held while the window was moved or
-  // resized (the window manager's Alt+drag) was no tap of Alt: the bar leaves the keyboard
-  // mode it entered at the release.
-  void AltPressed();
-  void AltReleased();
+  // Alt as the window sees it: pressed, or let go (with the key's time). An Alt held while the
+  // window was moved or resized, or while a button was pressed (the window manager's Alt+drag
+  // and Alt+click), was no tap of Alt: the bar leaves the keyboard mode it entered at the release.
+  void AltPressed(quint64 time);
+  void AltReleased(quint64 time);
 
  protected:
   bool event(QEvent *e) override;
@@ -42,4 +42,5 @@ class TMenuBar : public QMenuBar {
   QPointer<QAction> litByArrows_;
   bool altDown_ = false;
   bool altDragged_ = false;
+  quint64 altPressedAt_ = 0;
 };

@@ -94,6 +94,22 @@ class MapMenuKeys : public MapWindowFixture {
     Xdo({"key", "Right"});
     EXPECT_TRUE(wintest::WaitUntil([&] { return v.X1 > x; }, kMs)) << "Right did not move the map after the resize";
     EXPECT_TRUE(in("", ""));
+    // An Alt+click that moves nothing (the window manager raises the window and keeps the click):
+    // no tap of Alt either, with the button pressed and let go at a person's pace.
+    const QRect g = XGeometry(w);
+    const QPoint mid(g.x() + g.width() / 2, g.y() + g.height() / 2);
+    Xdo({"mousemove", N(mid.x()), N(mid.y())});
+    Xdo({"keydown", "alt"});
+    Xdo({"mousedown", "1"});
+    Xdo({"mouseup", "1"});
+    Xdo({"keyup", "alt"});
+    ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
+    QApplication::processEvents();
+    EXPECT_EQ(LitInTheBar(w), "") << "the bar is lit after the Alt+click";
+    x = v.X1;
+    Xdo({"key", "Left"});
+    EXPECT_TRUE(wintest::WaitUntil([&] { return v.X1 < x; }, kMs)) << "Left did not move the map after the Alt+click";
+    EXPECT_TRUE(in("", ""));
     // A tap of Alt alone still puts the bar in keyboard mode.
     key("alt", "MnFile1", "");
     key("Escape", "", "");
