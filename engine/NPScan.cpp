@@ -265,10 +265,10 @@ struct Scanner {
       return Replace(start, q, "(" + condition + ")");
     }
     if (name.size() > 1 && name[0] == '?') {
-      if (e.owner == nullptr) return PushErr(12050601, 0, name);
+      if (e.owner == nullptr) return PushErr(12050601, 0, ExprShownText(name));
       std::string hookText = name.substr(1) + "=??????";
       if (int32_t err = RecordPlaceholderHook(e.workArea, hookText, e.owner); err != 0)
-        return PushErr(err, 12050300, name);
+        return PushErr(err, 12050300, ExprShownText(name));
       return Replace(start, q, hookText);
     }
 
@@ -276,7 +276,7 @@ struct Scanner {
     int32_t code = 0;
     ArraySyntaxStatus = 0;
     if (int32_t err = ResolveNameHook(name, e.workArea, e.recordBuffer, type, code); err != 0)
-      return PushErr(err, 12050200, name);
+      return PushErr(err, 12050200, ExprShownText(name));
     if (ArraySyntaxStatus == 0) return AddCode(kTkName, type, start, code);
     if (ArraySyntaxStatus != 1) return PushErr(12051001, 0, "Error " + Num(ArraySyntaxStatus));
     const char *call = type == kExReal      ? "ARRAYR("
