@@ -195,6 +195,7 @@ TEST_F(ScopeTest, ErrorsQuoteUnknownNamesAsTyped) {
   } cases[] = {
       {"? \xD6L", "\xD6L", "\x99L"},
       {"DEFINE GR\xD6\xDF" "E", "GR\xD6\xDF" "E", "GR\x99\xE1" "E"},
+      {"DEFINE \xD6L C", "\xD6L", "\x99L"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
