@@ -249,7 +249,7 @@ struct Scanner {
 
     if (q + 1 < Len() && At(q + 1) == '(') {
       int32_t number = FunctionNumber(name);
-      if (number == 0) return PushErr(12050101, 0, name);
+      if (number == 0) return PushErr(12050101, 0, ExprShownText(name));
       return AddCode(kTkFunction, ExprFunction(number).resultType, start, number);
     }
     for (int i = 0; i < 8; ++i)
@@ -283,7 +283,7 @@ struct Scanner {
                        : type == kExString  ? "ARRAYS("
                        : type == kExInteger ? "ARRAYI("
                                             : nullptr;
-    if (call == nullptr) return PushErr(12050901, 0, name);
+    if (call == nullptr) return PushErr(12050901, 0, ExprShownText(name));
     // The name as written runs from start to q; its index lies between the
     // first "[" and the last "]".
     std::string written = text.substr(start - 1, q - start + 1);

@@ -196,6 +196,7 @@ TEST_F(ScopeTest, ErrorsQuoteUnknownNamesAsTyped) {
       {"? \xD6L", "\xD6L", "\x99L"},
       {"DEFINE GR\xD6\xDF" "E", "GR\xD6\xDF" "E", "GR\x99\xE1" "E"},
       {"DEFINE \xD6L C", "\xD6L", "\x99L"},
+      {"? \xD6L(1)", "\xD6L", "\x99L"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
