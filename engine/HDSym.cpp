@@ -216,7 +216,7 @@ bool IsReservedWord(const std::string &rawName) {
 
 int32_t DefineSymbol(WorkArea *area, const std::string &rawName, const std::string &typeText,
                      int32_t arrayLength, int32_t owner) {
-  if (!DynSymb) return PushErr(22030401, 0, rawName);
+  if (!DynSymb) return PushErr(22030401, 0, ExprShownText(rawName));
   const std::string name = UpperCopy(rawName);
   if (name.empty()) return PushErr(22031301);
   const bool release = typeText.empty();
@@ -224,7 +224,7 @@ int32_t DefineSymbol(WorkArea *area, const std::string &rawName, const std::stri
   if (int32_t slot = FindSymbolSlot(name, area); slot != 0) {
     SymbolEntry &e = *SymbolSlot(slot);
     if (!release)
-      return PushErr(22031201, 0, name + " - owner is modul " + std::to_string(e.owner));
+      return PushErr(22031201, 0, ExprShownText(name) + " - owner is modul " + std::to_string(e.owner));
     if (owner != 0 && owner != e.owner) return 0;
     if (e.value.kind != kExChain) FinishExpr(e);
     e.SetText(std::string());
@@ -232,11 +232,11 @@ int32_t DefineSymbol(WorkArea *area, const std::string &rawName, const std::stri
     FreeArray(e.arrayNumber);
     releasedSlot = slot;
   } else if (release) {
-    return PushErr(22030201, 0, name);
+    return PushErr(22030201, 0, ExprShownText(name));
   }
   if (!release) {
-    if (IsReservedWord(name)) return PushErr(22030801, 0, name);
-    if (name[0] < 'A' || name[0] > 'Z') return PushErr(22031401, 0, name);
+    if (IsReservedWord(name)) return PushErr(22030801, 0, ExprShownText(name));
+    if (name[0] < 'A' || name[0] > 'Z') return PushErr(22031401, 0, ExprShownText(name));
   }
 
   SymbolEntry entry;
@@ -248,15 +248,15 @@ int32_t DefineSymbol(WorkArea *area, const std::string &rawName, const std::stri
     case 'C': case 'S': entry.value.kind = kExString; break;
     case 'I': case 'L': entry.value.kind = kExInteger; break;
     case 'N': case 'R': entry.value.kind = kExReal; break;
-    default: return PushErr(22030301, 0, typeText);
+    default: return PushErr(22030301, 0, ExprShownText(typeText));
   }
   const int32_t slot = LowestFreeSlot();
-  if (slot >= DynSymb->capacity) return PushErr(22030401, 0, name);
+  if (slot >= DynSymb->capacity) return PushErr(22030401, 0, ExprShownText(name));
 
   try {
     entry.expr = std::make_unique<NExType>();
   } catch (const std::bad_alloc &) {
-    return PushErr(22030500, 0, name);
+    return PushErr(22030500, 0, ExprShownText(name));
   }
   InitExpr(*entry.expr, area, nullptr, 0, nullptr);
   if (arrayLength > 0) {
@@ -275,7 +275,7 @@ int32_t DefineSymbol(WorkArea *area, const std::string &rawName, const std::stri
     } catch (const std::bad_alloc &) {
       FreeArray(n);
       DoneExpr(*entry.expr);
-      return PushErr(22030900, 0, "ARRAY " + name);
+      return PushErr(22030900, 0, "ARRAY " + ExprShownText(name));
     }
     a.used = true;
     a.kind = entry.value.kind;
@@ -316,7 +316,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
                      const std::string &rawName) {
   const std::string name = UpperCopy(rawName);
   const int32_t slot = FindSymbolSlot(name, area);
-  if (slot == 0) return PushErr(22050101, 0, name);
+  if (slot == 0) return PushErr(22050101, 0, ExprShownText(name));
   SymbolEntry &e = *SymbolSlot(slot);
 
   // The new text is compiled on the side so that a failure leaves the symbol as it was.

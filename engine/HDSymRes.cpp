@@ -302,13 +302,13 @@ int32_t ResolveSymbolOrChain(const std::string &name, WorkArea *area, uint8_t *r
   if (status == 0 || status == 1) {
     if (int32_t r = SystemVariableCode(name, area, recordBuffer, type, code); r != 0) {
       code = 0;
-      return PushErr(r, 22150300, name);
+      return PushErr(r, 22150300, ExprShownText(name));
     }
     return 0;
   }
   code = 0;
   const int32_t r = PushErr(22150401, 0, "Error " + std::to_string(status));
-  return PushErr(r, 22150300, name);
+  return PushErr(r, 22150300, ExprShownText(name));
 }
 
 // Fits a text to a field before it is put: numbers reformatted, logicals trimmed.

@@ -249,7 +249,7 @@ struct Scanner {
 
     if (q + 1 < Len() && At(q + 1) == '(') {
       int32_t number = FunctionNumber(name);
-      if (number == 0) return PushErr(12050101, 0, name);
+      if (number == 0) return PushErr(12050101, 0, ExprShownText(name));
       return AddCode(kTkFunction, ExprFunction(number).resultType, start, number);
     }
     for (int i = 0; i < 8; ++i)
@@ -265,10 +265,10 @@ struct Scanner {
       return Replace(start, q, "(" + condition + ")");
     }
     if (name.size() > 1 && name[0] == '?') {
-      if (e.owner == nullptr) return PushErr(12050601, 0, name);
+      if (e.owner == nullptr) return PushErr(12050601, 0, ExprShownText(name));
       std::string hookText = name.substr(1) + "=??????";
       if (int32_t err = RecordPlaceholderHook(e.workArea, hookText, e.owner); err != 0)
-        return PushErr(err, 12050300, name);
+        return PushErr(err, 12050300, ExprShownText(name));
       return Replace(start, q, hookText);
     }
 
@@ -276,14 +276,14 @@ struct Scanner {
     int32_t code = 0;
     ArraySyntaxStatus = 0;
     if (int32_t err = ResolveNameHook(name, e.workArea, e.recordBuffer, type, code); err != 0)
-      return PushErr(err, 12050200, name);
+      return PushErr(err, 12050200, ExprShownText(name));
     if (ArraySyntaxStatus == 0) return AddCode(kTkName, type, start, code);
     if (ArraySyntaxStatus != 1) return PushErr(12051001, 0, "Error " + Num(ArraySyntaxStatus));
     const char *call = type == kExReal      ? "ARRAYR("
                        : type == kExString  ? "ARRAYS("
                        : type == kExInteger ? "ARRAYI("
                                             : nullptr;
-    if (call == nullptr) return PushErr(12050901, 0, name);
+    if (call == nullptr) return PushErr(12050901, 0, ExprShownText(name));
     // The name as written runs from start to q; its index lies between the
     // first "[" and the last "]".
     std::string written = text.substr(start - 1, q - start + 1);

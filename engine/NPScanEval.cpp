@@ -1164,7 +1164,7 @@ int32_t SystemVariableCode(std::string_view name, WorkArea *, uint8_t *, uint8_t
       return 0;
     }
   }
-  return PushErr(12090101, 0, name);
+  return PushErr(12090101, 0, ExprShownText(name));
 }
 
 int32_t SystemVariableValue(int32_t number, ExprValue &value) {

@@ -276,6 +276,36 @@ TEST_F(ScopeTest, ErrorsQuoteTheTextAsItWasTyped) {
   }
 }
 
+// A name no field, symbol or system variable has, and a symbol DEFINE does not find, are
+// quoted as typed wherever the error stack passes them on.
+TEST_F(ScopeTest, ErrorsQuoteUnknownNamesAsTyped) {
+  struct Case {
+    const char *line;    // typed, Windows-1252
+    const char *quoted;  // as typed
+    const char *stored;  // the same in the tables' code page, which no entry may show
+  } cases[] = {
+      {"? \xD6L", "\xD6L", "\x99L"},
+      {"DEFINE GR\xD6\xDF" "E", "GR\xD6\xDF" "E", "GR\x99\xE1" "E"},
+      {"DEFINE \xD6L C", "\xD6L", "\x99L"},
+      {"? \xD6L(1)", "\xD6L", "\x99L"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    EXPECT_NE(Run(c.line), 0);
+    std::string stack;
+    int quoting = 0;
+    for (int i = 1; i <= kErrorStackSlots; ++i) {
+      const ErrorEntry &e = ErrorSlot(i);
+      if (e.id == 0) continue;
+      stack += std::to_string(e.id) + "/" + std::to_string(e.passedOnId) + " " + e.extra + " | ";
+      if (e.extra.find(c.quoted) != std::string::npos) ++quoting;
+      EXPECT_EQ(e.extra.find(c.stored), std::string::npos) << stack;
+    }
+    EXPECT_GE(quoting, 1) << stack;
+  }
+}
+
 TEST_F(ScopeTest, CountLandsInTheSymbol) {
   RunAll({"DEFINE N N", "COUNT TO N FOR AGE > 40", "? N"});
   EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 4.0);
