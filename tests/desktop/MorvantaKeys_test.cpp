@@ -285,4 +285,33 @@ TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
   ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
 }
 
+// Enter on a species and Alt+F4 right after it, before the record window has the keyboard: the
+// window manager asks the tree to close, as the tree was still active. That close is the record
+// window's, as the keys typed meanwhile are: it goes, the tree stays with the keyboard, and the
+// program goes on (the tree closed under its own record window freed that window twice).
+TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWindow) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  s_.CountGoing();
+  for (int pace : {0, 0, 60, 60}) {
+    SCOPED_TRACE(pace);
+    const int gone = s_.Gone();
+    s_.Keys({"Return", "alt+F4"}, pace);
+    // The record window came and went (it may be too quick to be seen on the screen).
+    ASSERT_TRUE(Session::WaitFor([&] {
+      return !s_.Running() || (s_.Gone() > gone && ActiveId() == tree && s_.Windows("^Species").empty());
+    })) << "active: " << s_.ActiveTitle();
+    ASSERT_TRUE(s_.Running()) << s_.Log();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  }
+  // The tree is the one it was, and its next record window takes keys as ever.
+  s_.Keys({"Return"}, 120);
+  s_.WaitWindow("^Species");
+  ASSERT_TRUE(s_.WaitActive("^Species"));
+  s_.Keys({"Escape"}, 120);
+  ASSERT_TRUE(s_.WaitGone("^Species"));
+  ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+}
+
 }  // namespace
