@@ -64,7 +64,7 @@ class Holder : public QObject {
   bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
   QWidget *ComingOver(const QWidget *w) const {
     if (!w) return nullptr;
-    if (holding_ && modal_ && target_ && target_ != w && from_ && w->windowHandle() == from_) return target_;
+    if (holding_ && target_ && target_ != w && from_ && w->windowHandle() == from_) return target_;
     // The window shown first while the opening goes on (the counter of the list's index).
     if (forNext_ && interim_ && interim_ != w && interim_->isVisible() && interimFrom_ && w->windowHandle() == interimFrom_)
       return interim_;

@@ -314,4 +314,27 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWind
   ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
 }
 
+// The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
+// before the window has the keyboard: the window manager asks the main screen (still active) to
+// close. That close is the search window's: it goes, and the main screen is back with the
+// keyboard. The close was lost, and the search window stayed.
+TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  const std::string main = ActiveId();
+  s_.CountGoing();
+  for (int pace : {0, 60}) {
+    SCOPED_TRACE(pace);
+    const int gone = s_.Gone();
+    s_.Keys({"alt+s", "alt+F4"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.Running() || (s_.Gone() > gone && ActiveId() == main); }))
+        << "active: " << s_.ActiveTitle();
+    ASSERT_TRUE(s_.Running()) << s_.Log();
+    EXPECT_TRUE(s_.Windows(kSearch).empty()) << "the search window stayed";
+  }
+}
+
 }  // namespace
