@@ -79,6 +79,15 @@ class MorvantaKeys : public ::testing::Test {
     s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
     return tree;
   }
+  // From the tree: Enter opens a species' record window, Esc closes it, the tree has the
+  // keyboard again.
+  bool RecordWindowComesAndGoes(const std::string &tree) {
+    s_.Keys({"Return"}, 120);
+    s_.WaitWindow("^Species");
+    if (!s_.WaitActive("^Species")) return false;
+    s_.Keys({"Escape"}, 120);
+    return s_.WaitGone("^Species") && Session::WaitFor([&] { return ActiveId() == tree; });
+  }
   // The counted conditions the history table holds: "table|condition" lines (dbfread).
   std::string History() {
     return Session::DbfRead(Base(), "for r in dbfread.DBF('MRVCOND.DBF', encoding='cp437'):\n"
@@ -277,12 +286,7 @@ TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
     EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
   }
   // The tree is the one it was, and its next record window takes keys as ever.
-  s_.Keys({"Return"}, 120);
-  s_.WaitWindow("^Species");
-  ASSERT_TRUE(s_.WaitActive("^Species"));
-  s_.Keys({"Escape"}, 120);
-  ASSERT_TRUE(s_.WaitGone("^Species"));
-  ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
 // Enter on a species and Alt+F4 right after it, before the record window has the keyboard: the
@@ -306,18 +310,13 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWind
     EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
   }
   // The tree is the one it was, and its next record window takes keys as ever.
-  s_.Keys({"Return"}, 120);
-  s_.WaitWindow("^Species");
-  ASSERT_TRUE(s_.WaitActive("^Species"));
-  s_.Keys({"Escape"}, 120);
-  ASSERT_TRUE(s_.WaitGone("^Species"));
-  ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
 // The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
 // before the window has the keyboard: the window manager asks the main screen (still active) to
 // close. That close is the search window's: it goes, and the main screen is back with the
-// keyboard. The close was lost, and the search window stayed.
+// keyboard (the main screen closed, and the base with it).
 TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
   ASSERT_TRUE(s_.Ok());
   const std::string start = StartScreen();
