@@ -502,6 +502,18 @@ void TForm::closeEvent(QCloseEvent *e) {
   }
   // A close from the window system goes the same way as Close().
   e->ignore();
+  if (e->spontaneous()) {
+    // Asked while a window opened by a key of this one still comes up (Alt+F4 pressed right
+    // after that key, this window still active): it is that window's, as the keys typed
+    // meanwhile are.
+    if (QWidget *coming = keyhold::ComingOver(this)) {
+      QPointer<QWidget> w(coming);
+      QTimer::singleShot(0, coming, [w] {
+        if (w && w->isVisible()) w->close();
+      });
+      return;
+    }
+  }
   Close();
 }
 

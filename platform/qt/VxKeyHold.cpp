@@ -62,6 +62,14 @@ class Holder : public QObject {
   int handling_ = 0;
   bool repeated_ = false;
   bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
+  QWidget *ComingOver(const QWidget *w) const {
+    if (!w) return nullptr;
+    if (holding_ && target_ && target_ != w && from_ && w->windowHandle() == from_) return target_;
+    // The window shown first while the opening goes on (the counter of the list's index).
+    if (forNext_ && interim_ && interim_ != w && interim_->isVisible() && interimFrom_ && w->windowHandle() == interimFrom_)
+      return interim_;
+    return nullptr;
+  }
   int Count() const { return static_cast<int>(held_.size() + passed_.size()); }
 
   void Hold(QWidget *window, bool modal, QWindow *from) {
@@ -1819,6 +1827,9 @@ void HoldForNext(QWidget *interim, QWindow *keyboardWasWith) {
   if (QCoreApplication::instance()) Holder::Get().HoldForNext(interim, keyboardWasWith);
 }
 bool Holding(const QWidget *window) { return QCoreApplication::instance() && Holder::Get().Holding(window); }
+QWidget *ComingOver(const QWidget *window) {
+  return QCoreApplication::instance() ? Holder::Get().ComingOver(window) : nullptr;
+}
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }
 void StandAside(QWidget *window, bool aside) {
   if (QCoreApplication::instance()) Holder::Get().StandAside(window, aside);

@@ -51,6 +51,10 @@ void HoldForNext(QWidget *interim, QWindow *keyboardWasWith);
 void DropHeldForNext();
 // Whether keys are held for window now.
 bool Holding(const QWidget *window);
+// The window that comes up now, opened by a key typed to window (keys typed to window are held
+// for it): a modal window, a window of the owner chain, or one shown first while the handling
+// opens another; null when none.
+QWidget *ComingOver(const QWidget *window);
 // The modal run of dialog is over: it blocks as a modal window again when shown next. Keys
 // held for a dialog that never took the keyboard go nowhere, not to the window underneath.
 void EndHold(QWidget *dialog);

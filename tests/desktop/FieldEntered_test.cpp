@@ -243,6 +243,33 @@ TEST_P(FieldEntered, KeysTypedAfterEnterSpaceOrADoubleClickWhileTheIndexIsBuiltR
         << rows[n - 1].opener << ", " << firstKar;
 }
 
+// GENERA of 600,000 names and no selection index: a click into GENUS, then "k" and Alt+F4 at
+// once, before the counter of the index build has the keyboard. The window manager asks the form
+// (still active) to close; that close is the counter's, as the keys typed meanwhile are: the
+// opening is given up, no list comes, and the form stays with its record as it was. The form
+// closed under its own opening let the list come up over no form.
+TEST_P(FieldEntered, AltF4RightAfterTheLetterThatOpensTheSelectionGivesUpTheOpening) {
+  if (HasFatalFailure()) return;
+  std::string firstKar;
+  ASSERT_GT(WriteManyGenera(firstKar), 0);
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+  s_->CountGoing();
+  s_->Keys({"k", "alt+F4"}, 0);
+  // A window went (the counter, cancelled as it showed).
+  ASSERT_TRUE(Session::WaitFor([&] { return s_->Gone() > 0; }));
+  ASSERT_TRUE(s_->WaitGone("^Index records: GENERA.SFX"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  EXPECT_TRUE(s_->Windows("^Field GENUS in table NOTES from GENERA").empty()) << "the list came up";
+  s_->Keys({"F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_TRUE(s_->Windows("^Field GENUS in table NOTES from GENERA").empty()) << "the list came up";
+  EXPECT_EQ(Saved(2), "Paged record 2|note|25.00|None\n");  // GENUS left empty, as it was
+}
+
 // New in the selection dialog, its record window left without a save (Esc, Alt+F4, a name typed
 // and dropped by Esc and No); the next New saved by F10 says nothing: the record is there and
 // GENUS holds it. The window left before told of no save, and the next save showed that as its

@@ -79,6 +79,15 @@ class MorvantaKeys : public ::testing::Test {
     s_.Keys({"Down", "Right", "Down"}, 120);  // the first period, opened, its first species
     return tree;
   }
+  // From the tree: Enter opens a species' record window, Esc closes it, the tree has the
+  // keyboard again.
+  bool RecordWindowComesAndGoes(const std::string &tree) {
+    s_.Keys({"Return"}, 120);
+    s_.WaitWindow("^Species");
+    if (!s_.WaitActive("^Species")) return false;
+    s_.Keys({"Escape"}, 120);
+    return s_.WaitGone("^Species") && Session::WaitFor([&] { return ActiveId() == tree; });
+  }
   // The counted conditions the history table holds: "table|condition" lines (dbfread).
   std::string History() {
     return Session::DbfRead(Base(), "for r in dbfread.DBF('MRVCOND.DBF', encoding='cp437'):\n"
@@ -277,12 +286,54 @@ TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
     EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
   }
   // The tree is the one it was, and its next record window takes keys as ever.
-  s_.Keys({"Return"}, 120);
-  s_.WaitWindow("^Species");
-  ASSERT_TRUE(s_.WaitActive("^Species"));
-  s_.Keys({"Escape"}, 120);
-  ASSERT_TRUE(s_.WaitGone("^Species"));
-  ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
+// Enter on a species and Alt+F4 right after it, before the record window has the keyboard: the
+// window manager asks the tree to close, as the tree was still active. That close is the record
+// window's, as the keys typed meanwhile are: it goes, the tree stays with the keyboard, and the
+// program goes on (the tree closed under its own record window freed that window twice).
+TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWindow) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  s_.CountGoing();
+  for (int pace : {0, 0, 60, 60}) {
+    SCOPED_TRACE(pace);
+    const int gone = s_.Gone();
+    s_.Keys({"Return", "alt+F4"}, pace);
+    // The record window came and went (it may be too quick to be seen on the screen).
+    ASSERT_TRUE(Session::WaitFor([&] {
+      return !s_.Running() || (s_.Gone() > gone && ActiveId() == tree && s_.Windows("^Species").empty());
+    })) << "active: " << s_.ActiveTitle();
+    ASSERT_TRUE(s_.Running()) << s_.Log();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  }
+  // The tree is the one it was, and its next record window takes keys as ever.
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
+// The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
+// before the window has the keyboard: the window manager asks the main screen (still active) to
+// close. That close is the search window's: it goes, and the main screen is back with the
+// keyboard (the main screen closed, and the base with it).
+TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  const std::string main = ActiveId();
+  s_.CountGoing();
+  for (int pace : {0, 60}) {
+    SCOPED_TRACE(pace);
+    const int gone = s_.Gone();
+    s_.Keys({"alt+s", "alt+F4"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.Running() || (s_.Gone() > gone && ActiveId() == main); }))
+        << "active: " << s_.ActiveTitle();
+    ASSERT_TRUE(s_.Running()) << s_.Log();
+    EXPECT_TRUE(s_.Windows(kSearch).empty()) << "the search window stayed";
+  }
 }
 
 }  // namespace

@@ -217,6 +217,27 @@ class XClient {
   std::atomic<bool> stop_{false};
 };
 
+// Counts the windows that went off the screen (unmapped) from its start on: a window that came
+// and went faster than any look at the screen also counts.
+class GoneCount : XClient {
+ public:
+  explicit GoneCount(const std::string &display) : XClient(display) {
+    if (!Ok()) return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &rootMask);
+    xcb_flush(c_);
+    Listen([this](xcb_generic_event_t *ev) {
+      if ((ev->response_type & 0x7f) == XCB_UNMAP_NOTIFY) ++gone_;
+    });
+  }
+  ~GoneCount() { StopListening(); }
+  int Gone() const { return gone_; }
+
+ private:
+  std::atomic<int> gone_{0};
+};
+
 // Watches the X focus from a connection of its own, as long as it lives: every window a
 // client shows on the display (and every one shown already). A window that has the focus and
 // goes lets it fall to no window; a key typed in that moment is lost. A program that keeps
@@ -738,6 +759,9 @@ class Session {
   // it fall as they went.
   void WatchFocus() { watch_ = std::make_unique<FocusWatch>(Display()); }
   void StopWatchingFocus() { watch_.reset(); }
+  // The windows that went from now on (GoneCount): Gone() counts them.
+  void CountGoing() { gone_ = std::make_unique<GoneCount>(Display()); }
+  int Gone() const { return gone_ ? gone_->Gone() : 0; }
   std::vector<std::string> FocusFalls() { return watch_ ? watch_->Falls() : std::vector<std::string>{}; }
 
   // Whether the X server answers a request within a moment (none while another client holds it).
@@ -939,6 +963,7 @@ class Session {
   int display_ = 0;
   pid_t xserver_ = -1, openbox_ = -1, program_ = -1;
   std::unique_ptr<FocusWatch> watch_;
+  std::unique_ptr<GoneCount> gone_;
   int exit_ = -1;
   int shots_ = 0;
 };
