@@ -463,13 +463,29 @@ std::string NameAsRead(const std::string &written) {
   return written;
 }
 
-// Where c stands in text from at on, outside a quoted string ("a}b" holds no end of a rule);
-// npos when nowhere.
+// Where an unquoted url(...) that opens at css[at] ends (its ")", or the last character); npos
+// when none opens there. A "/*" inside one is part of the address, as CSS reads it.
+size_t UnquotedUrlEnd(const std::string &css, size_t at) {
+  const auto nameChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_'; };
+  if (css.size() - at < 4 || LowerName(std::string_view(css).substr(at, 4)) != "url(" || (at > 0 && nameChar(css[at - 1])))
+    return std::string::npos;
+  size_t j = css.find_first_not_of(" \t\r\n", at + 4);
+  if (j != std::string::npos && (css[j] == '"' || css[j] == '\'')) return std::string::npos;  // a quoted address
+  for (; j < css.size() && css[j] != ')'; ++j)
+    if (css[j] == '\\') ++j;
+  return std::min(j, css.size() - 1);
+}
+
+// Where c stands in text from at on, outside a quoted string ("a}b" holds no end of a rule)
+// and an unquoted url(...) (whose ";", "}" or quote is part of the address); npos when nowhere.
 size_t FindOutsideQuotes(const std::string &text, char c, size_t at) {
   for (char quote = 0; at < text.size(); ++at) {
     if (quote) {
       if (text[at] == '\\') ++at;
       else if (text[at] == quote || text[at] == '\n') quote = 0;  // a string ends at its line's end
+    } else if (const size_t u = (text[at] | 0x20) == 'u' ? UnquotedUrlEnd(text, at) : std::string::npos;
+               u != std::string::npos) {
+      at = u;
     } else if (text[at] == '"' || text[at] == '\'') {
       quote = text[at];
     } else if (text[at] == c) {
@@ -485,19 +501,6 @@ size_t QuotedEnd(const std::string &text, size_t at) {
   size_t j = at + 1;
   while (j < text.size() && text[j] != text[at] && text[j] != '\n') j += text[j] == '\\' ? 2 : 1;
   return std::min(j, text.size() - 1);
-}
-
-// Where an unquoted url(...) that opens at css[at] ends (its ")", or the last character); npos
-// when none opens there. A "/*" inside one is part of the address, as CSS reads it.
-size_t UnquotedUrlEnd(const std::string &css, size_t at) {
-  const auto nameChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_'; };
-  if (css.size() - at < 4 || LowerName(std::string_view(css).substr(at, 4)) != "url(" || (at > 0 && nameChar(css[at - 1])))
-    return std::string::npos;
-  size_t j = css.find_first_not_of(" \t\r\n", at + 4);
-  if (j != std::string::npos && (css[j] == '"' || css[j] == '\'')) return std::string::npos;  // a quoted address
-  for (; j < css.size() && css[j] != ')'; ++j)
-    if (css[j] == '\\') ++j;
-  return std::min(j, css.size() - 1);
 }
 
 // CSS text without its comments; a "/*" inside a quoted string or an unquoted url(...) opens
@@ -912,7 +915,13 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     bool standIn = false;
     if (l.rfind("url(", 0) == 0) {
       const size_t close = v.find(')');
-      std::string fallback = close == std::string::npos ? std::string() : v.substr(close + 1);
+      // An unquoted address holding a quote, a "(" or a blank is no reference (the whole
+      // value is void, as in CSS): not drawn in the colour after it.
+      std::string address = close == std::string::npos ? std::string() : v.substr(4, close - 4);
+      Trim(address);
+      const bool noReference = !address.empty() && address[0] != '"' && address[0] != '\'' &&
+                         address.find_first_of("\"'( \t\r\n") != std::string::npos;
+      std::string fallback = close == std::string::npos || noReference ? std::string() : v.substr(close + 1);
       Trim(fallback);
       if (!fallback.empty()) paint = fallback, standIn = true;
     }
@@ -1078,7 +1087,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     // Statements before the rule: @charset says nothing to the drawing, others are named.
     for (size_t skip = 0;;) {
       const size_t p = selectors.find_first_not_of(" \t\r\n", skip);
-      const size_t semi = p == std::string::npos || selectors[p] != '@' ? std::string::npos : selectors.find(';', p);
+      const size_t semi = p == std::string::npos || selectors[p] != '@' ? std::string::npos : FindOutsideQuotes(selectors, ';', p);
       if (semi == std::string::npos) {
         selectors.erase(0, skip);  // once: a million statements are one pass
         break;
@@ -1093,6 +1102,9 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
       size_t end = open + 1;
       for (int depth = 1; end < text.size() && depth > 0; ++end) {
         if (text[end] == '"' || text[end] == '\'') end = QuotedEnd(text, end);  // "}" in a string ends nothing
+        else if (const size_t u = (text[end] | 0x20) == 'u' ? UnquotedUrlEnd(text, end) : std::string::npos;
+                 u != std::string::npos)
+          end = u;  // nor in an address
         else depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
       }
       Count("style rule " + Cut(selectors.substr(p, selectors.find_first_of(" \t\r\n", p) - p), 30));

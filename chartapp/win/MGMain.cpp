@@ -372,6 +372,12 @@ bool Tpmainmenu::eventFilter(QObject *obj, QEvent *ev) {
         key == Qt::Key_Home || key == Qt::Key_End)
       QTimer::singleShot(0, this, [this] { Lb1Click(); });
   }
+  // Enter on the language box confirms what the arrows chose: it presses none of the buttons
+  // (the window's default one would open a file or the font dialog).
+  if (obj == cbLang && ev->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(ev)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
   return TForm::eventFilter(obj, ev);
 }
 

@@ -132,8 +132,11 @@ bool DataFileHoldsNothing(const std::string &name) {
   if (OpenTextFile(opened, file, true, true, 0) != 0) return false;
   std::string line;
   bool nothing = true;
-  while (nothing && ReadTextLine(file, line, 4096))
+  for (bool first = true; nothing && ReadTextLine(file, line, 4096); first = false) {
+    // A UTF-8 mark alone is how an editor saves an empty file as UTF-8.
+    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     nothing = line.find_first_not_of(std::string_view(" \t\0", 3)) == std::string::npos;
+  }
   CloseFileQuiet(file);
   return nothing;
 }

@@ -1483,6 +1483,16 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
            "style=\"fill:URL( x/*y.svg#g ) #00ff00;stroke:none\"/>\n</svg>\n",
        {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
        {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00}}, "", {}},
+      {"a \";\", \"}\" or quote inside an unquoted url() ends no declaration, rule or block; one with a quote or a "
+       "blank inside is no reference",
+       head + "<style>rect.a{fill:url(x;y.svg#g) red} @media print{rect.b{fill:url(}.svg#g) red}} rect.b{fill:url(x}y"
+              "{z.svg#g) blue} rect.c{fill:url(x\"/*y.svg#g) red} rect.c{fill:#00ff00}</style>\n" + rect +
+           "class=\"a\"/>\n" + rect2 + "class=\"b\"/>\n<rect class=\"c\" x=\"20\" y=\"120\" width=\"60\" height=\"40\"/>\n"
+           "<rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" style=\"fill:url( x y.svg#g ) red\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
+        {290, 270, 310, 290, 0x000000}},
+       "style rule @media 1, colour url( x y.svg#g ) red 1", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

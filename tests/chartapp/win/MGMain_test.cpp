@@ -350,6 +350,32 @@ TEST_F(MGraphWindow, ReactivationRedrawsTheOpenChartOnceInOrder) {
   OpenChartWindows.fill(nullptr);
 }
 
+int g_fontDialogs = 0;
+
+// Enter on the language box, as a person confirms the language chosen with the arrows, presses
+// none of the window's buttons (the default one opened a file or the font dialog).
+TEST_F(MGraphWindow, EnterOnTheLanguageBoxPressesNoButton) {
+  g_fontDialogs = 0;
+  MGraphFontDialogHook = [](QWidget *, QFont &) { ++g_fontDialogs; };
+  Tpmainmenu *w = Open();
+  std::vector<std::string> pressed;
+  for (QPushButton *b : w->findChildren<QPushButton *>())
+    QObject::connect(b, &QPushButton::clicked, w, [&pressed, b] { pressed.push_back(b->objectName().toStdString()); });
+  w->activateWindow();
+  w->cbLang->setFocus();
+  QApplication::processEvents();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Up, Qt::Key_Return}) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(Language, 0);  // the arrow chose German
+  EXPECT_EQ(pressed, std::vector<std::string>{});
+  EXPECT_EQ(g_fontDialogs, 0);
+  w->Button4->setFocus();
+  QTest::keyClick(w->Button4, Qt::Key_Return);
+  EXPECT_EQ(g_fontDialogs, 1);  // a button's own Enter still presses it
+}
+
 TEST_F(MGraphWindow, FontDialogSetsTheChartFont) {
   MGraphFontDialogHook = [](QWidget *, QFont &f) {
     f.setFamily("DejaVu Serif");

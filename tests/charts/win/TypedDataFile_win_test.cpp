@@ -197,6 +197,11 @@ TEST_F(TypedDataFile, ShowWriteAndStartActOnTheNameTypedOrSayItNamesNoFile) {
       {"taxonomy, Alt+C, a line break only", 80, "TEuclid", "Button1", Qt::Key_C, "NL.MVQ", true, "empty", "\r\n"},
       {"taxonomy, Cluster clicked, blanks and line breaks", 80, "TEuclid", "Button1", Qt::Key_unknown, "BLANK.MVQ", true, "empty",
        "  \n\n\t\n"},
+      // An empty file saved as UTF-8 by an editor holds its byte order mark alone.
+      {"factors, Alt+S (Start), a UTF-8 byte order mark only", 60, "TFactor", "Button1", Qt::Key_S, "BOM.MVQ", false, "empty",
+       "\xEF\xBB\xBF"},
+      {"factors, Start clicked, a UTF-8 byte order mark and blank lines", 60, "TFactor", "Button1", Qt::Key_unknown, "BOMNL.MVQ",
+       false, "empty", "\xEF\xBB\xBF\r\n \r\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
