@@ -1,5 +1,8 @@
 // Form statements of programs: EDT, DSP and EDTM show the current table in its data-entry
 // form, EDM opens the memo editor on a memo field of the current table.
+#include <algorithm>
+#include <vector>
+
 #include "commands/HDCom.h"
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
@@ -44,12 +47,26 @@ int32_t EditBufferInForm(ProgramRun &run, bool displayOnly, bool &saved) {
   return err;
 }
 
+// A cancel is told to the run by 99: the notices the window pushed for it ("not saved") are no
+// errors, and left pending, a later box of the run (its handler's) would show one in place of
+// its own error. What was pending before the window stays.
+void DropCancelNotices(size_t pendingBefore) {
+  std::vector<ErrorEntry> entries = PendingErrorEntries();
+  if (entries.size() <= pendingBefore) return;
+  const auto from = entries.begin() + static_cast<std::ptrdiff_t>(pendingBefore);
+  entries.erase(std::remove_if(from, entries.end(), [](const ErrorEntry &e) { return IsCancelId(e.id); }),
+                entries.end());
+  SetPendingErrorEntries(entries);
+}
+
 void DoEditRecord(ProgramRun &run, ProgramStatement &) {
   if (!HasCurrentTable(run)) return void(run.errorCode = 8801);
+  const size_t pendingBefore = PendingErrorEntries().size();
   bool saved = false;
   const int32_t err = EditBufferInForm(run, false, saved);
   if (err != 0) run.errorCode = IsCancelId(err) ? 99 : 8802;
   else if (!saved) run.errorCode = 99;
+  if (run.errorCode == 99) DropCancelNotices(pendingBefore);
 }
 
 void DoShowRecord(ProgramRun &run, ProgramStatement &) {

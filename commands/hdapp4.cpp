@@ -803,8 +803,7 @@ int32_t CutToWholeRecords(WorkArea *target, const std::string &targetName, int32
   if (size > expected && target->recordLength > 0)
     whole = expected + (size - expected) / target->recordLength * target->recordLength;
   if (whole != size && OsSysFtruncate(target->tableFile, whole) != 0) {
-    LastIOResult = OsErrorFromErrno(errno);
-    PushErrFirst(26030400, LastIOResult, res, targetName);
+    PushErrFirst(26030400, OsStepFailed(OsStep::Truncate, OsErrorFromErrno(errno)), res, targetName);
   }
   return res;
 }

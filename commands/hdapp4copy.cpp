@@ -56,7 +56,7 @@ int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner, 
   keepSik = false;
   bool there = false;
   // error ids: 26050500
-  if ((LastIOResult = OsFileLookup(name, there)) != 0) return PushErr(26050500, LastIOResult, name);
+  if (int32_t r = OsFileLookup(name, there)) return PushErr(26050500, OsStepFailed(OsStep::Look, r), name);
   if (!there) return 0;
   switch (outputMode) {
     case omRefuse: return PushErr(26050401, 0, name);
@@ -86,10 +86,10 @@ int32_t KeepTarget(OsFileSet &set, const std::string &name, bool keepSik) {
   // Each answer decides what is kept or deleted: a look that fails stops the job here.
   for (const auto &[file, there] : {std::pair{set.Path(FileNamePart(memo)), &newMemo}, std::pair{memo, &oldMemo},
                                     std::pair{name, &oldTable}, std::pair{sik, &oldSik}})
-    if ((LastIOResult = OsFileLookup(file, *there)) != 0) return PushErr(26050500, LastIOResult, file);
+    if (int32_t r = OsFileLookup(file, *there)) return PushErr(26050500, OsStepFailed(OsStep::Look, r), file);
   if (newMemo && oldMemo && FreeBackupName(memo, "~DBT", backup)) set.KeepAs(memo, backup);
   if (!keepSik || !oldTable) return 0;
-  if (oldSik && EraseFile(sik) != 0) return PushErr(26050500, LastIOResult, name);
+  if (int32_t r = oldSik ? EraseFile(sik) : 0) return PushErr(26050500, r, name);
   set.KeepAs(name, sik);
   return 0;
 }
@@ -136,7 +136,7 @@ void WarnOfWaitingFiles(const OsFileSet &set, int32_t id, const std::string &nam
 int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::string &name, bool withMemo,
                        bool keepSik) {
   if (RewriteFaultHook(rpRecordsCopied)) return PushErr(26061900, kOsWriteError, name);
-  if (int32_t r = RenameFileTo(temp, set.Path(FileNamePart(name))); r != 0) return PushErr(26061900, LastIOResult, name);
+  if (int32_t r = RenameFileTo(temp, set.Path(FileNamePart(name))); r != 0) return PushErr(26061900, r, name);
   if (withMemo) {
     const std::string tempMemo = WithoutExtension(temp) + ".DBT", memo = WithoutExtension(name) + ".DBT";
     bool there = false;
@@ -145,9 +145,7 @@ int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::strin
       return PushErr(26061702, 0, memo);
   }
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
-  const int32_t r = set.Commit();
-  LastIOResult = r;
-  if (r != 0) return PushErr(26062000, r, name);
+  if (int32_t r = set.Commit()) return PushErr(26062000, OsStepFailed(OsStep::PutSetInPlace, r), name);
   // error ids: 26062206
   WarnOfWaitingFiles(set, 26062206, name);
   return 0;
@@ -204,17 +202,13 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   if (r = set.Begin(name); r != 0) {
     // error ids: 26051301
     if (set.Refused().empty() && NotThereResult(r)) return PushErr(26051301, 0, FolderOf(name));
-    LastIOResult = r;
     // A set left there that cannot be finished: the file that refused, with the disk's answer.
-    return PushErr(26051000, r, set.Refused().empty() ? name : set.Refused());
+    return PushErr(26051000, OsStepFailed(OsStep::PrepareSet, r), set.Refused().empty() ? name : set.Refused());
   }
   r = CreateStructureCopy(area, set.Path(FileNamePart(name)), owner);
   if (r != 0) return r;
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
-  if (r = set.Commit(); r != 0) {
-    LastIOResult = r;
-    return PushErr(26051000, r, name);
-  }
+  if (r = set.Commit(); r != 0) return PushErr(26051000, OsStepFailed(OsStep::PutSetInPlace, r), name);
   // error ids: 26051206
   WarnOfWaitingFiles(set, 26051206, name);
   return 0;
@@ -239,8 +233,7 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     // The set is begun in the target's folder: one that is not there is said to be missing.
     // error ids: 26062301
     if (set.Refused().empty() && NotThereResult(e)) return PushErr(26062301, 0, FolderOf(target));
-    LastIOResult = e;
-    return PushErr(26062000, e, set.Refused().empty() ? target : set.Refused());
+    return PushErr(26062000, OsStepFailed(OsStep::PrepareSet, e), set.Refused().empty() ? target : set.Refused());
   }
   const std::string name = set.Path("$$$CPY.DBF");
   // A copy that fails names the target, never the staging name it was built under.
@@ -357,11 +350,15 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   if (!FreeBackupName(name, "~", backup)) return PushErr(26070500, 0, name);
   // A leftover of an earlier pack may hold data: it is kept, not deleted.
   bool leftover = false;
-  if ((LastIOResult = OsFileLookup(temp, leftover)) != 0) return PushErr(26070400, LastIOResult, temp);
+  if (int32_t r = OsFileLookup(temp, leftover)) return PushErr(26070400, OsStepFailed(OsStep::Look, r), temp);
   if (leftover) {
     std::string keep;
-    if (!FreeBackupName(temp, "~", keep) || RenameFileTo(temp, keep) != 0) {
-      PushErrFirst(26070400, LastIOResult, res, temp);
+    if (!FreeBackupName(temp, "~", keep)) {
+      PushErrFirst(26070400, 0, res, temp);
+      return res;
+    }
+    if (int32_t moved = RenameFileTo(temp, keep)) {
+      PushErrFirst(26070400, moved, res, temp);
       return res;
     }
   }

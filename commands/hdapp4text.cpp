@@ -341,8 +341,10 @@ int TextReader::ReadByte() {
     const int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kReadBuffer));
     filePosition = nextRead_;
     int64_t done = 0;
-    if ((moved_ && SeekFile(file, nextRead_) != 0) || BlockRead(file, buffer.get(), want, &done) != 0 || done <= 0) {
-      PushErr(26010200, LastIOResult, file.name);
+    int32_t failed = moved_ ? SeekFile(file, nextRead_) : 0;
+    if (failed == 0 && BlockRead(file, buffer.get(), want, &done) != 0) failed = OsStepFailed(OsStep::Read, LastIOResult);
+    if (failed != 0 || done <= 0) {
+      PushErr(26010200, failed, file.name);
       return -2;
     }
     moved_ = false;

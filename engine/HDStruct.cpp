@@ -258,7 +258,7 @@ int32_t StoreHeaderRecordCount(const std::string &tableFile) {
 
 int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const std::string &prefix) {
   bool there = false;
-  if (int32_t r = OsFileLookup(fileName, there)) return PushErr(29050100, r, fileName);
+  if (int32_t r = OsFileLookup(fileName, there)) return PushErr(29050100, OsStepFailed(OsStep::Look, r), fileName);
   if (!there) return 0;
   std::string backup;
   if (!FreeBackupName(fileName, prefix, backup, maxLength)) return 0;

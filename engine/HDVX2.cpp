@@ -216,8 +216,7 @@ int32_t FindMemoFile(WorkArea *area, std::string fromValue, const std::string &e
     bool there = false;
     // A staged memo file that cannot be looked at is no reason to take the one in place.
     if (int32_t r = OsFileLookup(staged, there); r != 0) {
-      LastIOResult = r;
-      PushErrFirst(24091400, r, res, staged + " / " + errText);
+      PushErrFirst(24091400, OsStepFailed(OsStep::Look, r), res, staged + " / " + errText);
       return res;
     }
     if (there) {

@@ -43,23 +43,7 @@ std::string FieldNameOf(const WorkArea *area, int field) {
 
 }  // namespace
 
-// The pending errors in the order they were pushed.
-std::vector<ErrorEntry> PendingErrors() {
-  std::vector<ErrorEntry> list;
-  if (!ErrorPending()) return list;
-  int newest = 0;
-  for (int i = 1; i <= kErrorStackSlots; ++i)
-    if (ErrorSlot(i).id) newest = i;
-  // After a wrap the oldest entry follows the cursor's slot.
-  const int cursor = ErrorCursor();
-  const bool wrapped = cursor < kErrorStackSlots && ErrorSlot(cursor + 1).id != 0;
-  const int first = wrapped ? cursor + 1 : 1, count = wrapped ? kErrorStackSlots : newest;
-  for (int k = 0; k < count; ++k) {
-    const ErrorEntry &e = ErrorSlot((first - 1 + k) % kErrorStackSlots + 1);
-    if (e.id) list.push_back(e);
-  }
-  return list;
-}
+std::vector<ErrorEntry> PendingErrors() { return PendingErrorEntries(); }
 
 int ShowErrorsAfterRecordWindow(void *owner) {
   std::vector<ErrorEntry> kept;
@@ -69,11 +53,8 @@ int ShowErrorsAfterRecordWindow(void *owner) {
   return ShowError(owner, true, false);
 }
 
-void RestoreErrors(const std::vector<ErrorEntry> &list) {
-  ClearErrorStack();
-  int32_t r = 0;
-  for (const ErrorEntry &e : list) PushError(e.id, e.passedOnId, r, e.extra);
-}
+// Each entry as it was pushed: pushed again, it would take the last I/O result of now.
+void RestoreErrors(const std::vector<ErrorEntry> &list) { SetPendingErrorEntries(list); }
 
 void (*FormWindowHook)(FormSession &session) = HeadlessWindow;
 bool (*FormPictureHook)(FormSession &session, int imageObject, const std::string &fileName,

@@ -388,8 +388,7 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &targetF
   bool there = false;
   if (int32_t r = OsFileLookup(target, there)) {
     OsDeleteFile(fresh);
-    LastIOResult = r;
-    return PushErr(31130300, r, target);
+    return PushErr(31130300, OsStepFailed(OsStep::Look, r), target);
   }
   if (!there) {
     if (int32_t r = RenameFileTo(fresh, target)) {

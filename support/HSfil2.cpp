@@ -594,6 +594,12 @@ int32_t PushUnreadFile(const std::string &name, int32_t ioResult, bool opened) {
   return PushErr(opened ? 2190203 : 2190103, 0, name);
 }
 
+int32_t OsStepFailed(OsStep step, int32_t osAnswer) {
+  LastIOResult = osAnswer;
+  // error ids: 2200102, 2200202, 2200302, 2200402, 2200502
+  return 2200002 + static_cast<int32_t>(step) * 100;
+}
+
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
                        bool skipCheck) {
   if (!listBox) return 0;

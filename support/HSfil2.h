@@ -158,6 +158,12 @@ int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBa
 // pushed, the file named and the disk's answer kept, so the person learns why the program goes
 // on without it and why it is not written over. Returns the id (2190103 or 2190203).
 int32_t PushUnreadFile(const std::string &name, int32_t ioResult, bool opened);
+// A step the system layer does answers with the system's own code, which is no error id. A
+// place passes on the step's id instead (never pushed on its own), with the answer kept as the
+// last I/O result: the place's entry keeps the disk's answer for the box also where its own id
+// keeps none (ends in 00).
+enum class OsStep { Look = 1, PrepareSet = 2, PutSetInPlace = 3, Truncate = 4, Read = 5 };
+int32_t OsStepFailed(OsStep step, int32_t osAnswer);
 // Such a file, kept to be told later.
 struct UnreadFile {
   std::string name;

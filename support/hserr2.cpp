@@ -292,9 +292,7 @@ int TellSaveError(void *owner) {
   return 1;
 }
 
-namespace {
-// The pending entries, oldest first.
-std::vector<ErrorEntry> PendingEntries() {
+std::vector<ErrorEntry> PendingErrorEntries() {
   std::vector<ErrorEntry> all;
   int slot = OldestSlot();
   for (int n = 0; slot != 0 && n < kErrorStackSlots; ++n) {
@@ -306,18 +304,16 @@ std::vector<ErrorEntry> PendingEntries() {
   return all;
 }
 
-// The stack holding these entries only, as they were pushed.
-void SetPending(const std::vector<ErrorEntry> &entries) {
+void SetPendingErrorEntries(const std::vector<ErrorEntry> &entries) {
   ClearErrorStack();
   if (!g_stack || entries.empty()) return;
   for (size_t i = 0; i < entries.size() && i < kErrorStackSlots; ++i) g_stack->slots[i] = entries[i];
   g_stack->cursor = 1;
   g_stack->newest = static_cast<int>(std::min(entries.size(), static_cast<size_t>(kErrorStackSlots)));
 }
-}  // namespace
 
 int ShowOneError(void *owner, bool showWarnings, bool infoStyle) {
-  std::vector<ErrorEntry> later = PendingEntries();
+  std::vector<ErrorEntry> later = PendingErrorEntries();
   size_t own = 1;  // the cause and the places that passed it on
   for (; own < later.size(); ++own) {
     int32_t cls, procedure, position, unit;
@@ -325,10 +321,10 @@ int ShowOneError(void *owner, bool showWarnings, bool infoStyle) {
     if ((cls & 4) != 0 && later[own].passedOnId == 0) break;
   }
   if (own >= later.size()) return ShowError(owner, showWarnings, infoStyle);
-  SetPending(std::vector<ErrorEntry>(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(own)));
+  SetPendingErrorEntries(std::vector<ErrorEntry>(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(own)));
   later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(own));
   const int result = ShowError(owner, showWarnings, infoStyle);
-  SetPending(later);
+  SetPendingErrorEntries(later);
   return result;
 }
 

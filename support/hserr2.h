@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ErrorEntry {
   int32_t id = 0;
@@ -44,6 +45,10 @@ void PushHeadline(int32_t id, std::string_view extra);
 
 void ClearErrorStack();
 bool ErrorPending();
+// The pending entries, oldest first, each as it was pushed (the disk's answer and the extra
+// kept), and the stack set back to such a list: for a step that drops some of what it pushed.
+std::vector<ErrorEntry> PendingErrorEntries();
+void SetPendingErrorEntries(const std::vector<ErrorEntry> &entries);
 // The id of the oldest pending entry, the cause; 0 when nothing is pending.
 int32_t ErrorCauseId();
 void SplitErrorId(int32_t id, int32_t &cls, int32_t &procedure, int32_t &position, int32_t &unit);

@@ -746,15 +746,12 @@ struct StagedTable {
     // A memo file in place that cannot be looked for is not taken for a missing one: a new
     // empty one would replace it.
     const std::string memo = WithoutExtension(table) + ".DBT";
-    if (int32_t r = OsFileLookup(memo, hadMemo)) {
-      LastIOResult = r;
-      return PushErr(29031600, r, memo);
-    }
+    if (int32_t r = OsFileLookup(memo, hadMemo)) return PushErr(29031600, OsStepFailed(OsStep::Look, r), memo);
     if (int32_t r = RebuildTableInto(area, items, temp, owner)) return r;
     if (int32_t r = RenameFileTo(temp, stagedTable)) return PushErr(29031600, r, stagedTable);
     const std::string tempMemo = WithoutExtension(temp) + ".DBT";
     bool madeMemo = false;
-    if (int32_t r = OsFileLookup(tempMemo, madeMemo)) return PushErr(29031600, r, tempMemo);
+    if (int32_t r = OsFileLookup(tempMemo, madeMemo)) return PushErr(29031600, OsStepFailed(OsStep::Look, r), tempMemo);
     if (!madeMemo) return 0;
     if (hadMemo) return EraseFile(tempMemo);
     if (int32_t r = RenameFileTo(tempMemo, WithoutExtension(stagedTable) + ".DBT")) return PushErr(29031600, r, tempMemo);
@@ -864,9 +861,8 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   // put in place together at the end: until then the table's files are not touched.
   OsFileSet set;
   if (int32_t r = set.Begin(table)) {
-    LastIOResult = r;
     // A set left there that cannot be finished: the file that refused, with the disk's answer.
-    return PushErr(52011100, r, set.Refused().empty() ? table : set.Refused());
+    return PushErr(52011100, OsStepFailed(OsStep::PrepareSet, r), set.Refused().empty() ? table : set.Refused());
   }
   StagedTable staged(set, table);
   // The tables this run opens are closed before the hidden folder goes, whatever ends it.
@@ -934,10 +930,7 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   }
   CloseAllWorkAreas(none);
   FormSize = noSizeClass.kept;
-  if (int32_t r = staged.Commit(backup)) {
-    LastIOResult = r;
-    return PushErr(52011200, r, table);
-  }
+  if (int32_t r = staged.Commit(backup)) return PushErr(52011200, OsStepFailed(OsStep::PutSetInPlace, r), table);
   // Files of the change still in the hidden folder go in at the next open of the table: the
   // change is done and says so; the form is not laid out over a set not yet in place.
   // error ids: 52011406

@@ -190,6 +190,43 @@ TEST_F(ProgramFormTest, EditRecordAnswers) {
   }
 }
 
+// An EDT left without saving ends in 99 and its handler runs: the window's "not saved" notice is
+// told by that 99 and gone, so a box the handler's next statement shows is that statement's own
+// (also a cancel the form answered by its id, and whether notices are shown or not).
+TEST_F(ProgramFormTest, ACancelledEditLeavesNoNoticeForTheHandlersBox) {
+  InstallScripted();
+  FormEntryHooks.showTable = [](WorkArea *, int32_t, int, const std::string &, NExType *, bool, const std::string &,
+                                void *, int, int) -> int32_t { return PushErr(31010100, 0, "PEOPLE.FRM"); };
+  static std::vector<int32_t> shown;
+  const ErrorDialogFn keptHook = ErrorDialogHook;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { shown.push_back(ErrorCauseId()); };
+  const uint8_t keptWarnings = ShowWarningErrors;
+  const struct {
+    FormAnswer answer;
+    int32_t failId;
+  } cases[] = {{FormAnswer::Cancel, 0}, {FormAnswer::Fail, 31080304}};
+  for (const auto &c : cases) {
+    for (const uint8_t warnings : {0, 1}) {
+      SCOPED_TRACE(std::to_string(c.failId) + " " + std::to_string(warnings));
+      answer = c.answer;
+      failId = c.failId;
+      ShowWarningErrors = warnings;
+      shown.clear();
+      ClearErrorStack();
+      WriteFile("T.PRF", "EDT\nEXIT\n:ONERROR\nEDTM\n");
+      HProgram prog;
+      std::string err;
+      uint8_t *buffer = nullptr;
+      NExType *filter = nullptr;
+      EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", &memo, err, false, true, false, false, false),
+                2);
+      EXPECT_EQ(shown, std::vector<int32_t>{31010100});
+    }
+  }
+  ShowWarningErrors = keptWarnings;
+  ErrorDialogHook = keptHook;
+}
+
 TEST_F(ProgramFormTest, ShowRecordIsDisplayOnlyAndDropsErrors) {
   InstallScripted();
   for (FormAnswer a : {FormAnswer::Save, FormAnswer::Cancel, FormAnswer::Fail}) {

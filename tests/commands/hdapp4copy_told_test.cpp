@@ -10,8 +10,11 @@
 #include "engine/HDIbuild.h"
 #include "engine/HDStruct.h"
 #include "platform/os/oschange.h"
+#include "platform/os/osnames.h"
+#include "support/HSmes3.h"
 #include "tests/commands/HDCom_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
+#include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
 #include "tests/common/vx_told.h"
 
@@ -258,6 +261,51 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
     EXPECT_GT(seen[Told::Warned], 0);
   }
   fs::remove_all(made);
+}
+
+// COPY STRUCTURE TO and COPY TO on a disk that refuses (full, or no rights) while the new files
+// are made ready beside the target or put in place: the box names the file and its details give
+// the disk's own answer.
+TEST_F(ToldCommandTest, ACopyTheDiskRefusesTellsTheDisksAnswer) {
+  FreeErrorNames();
+  for (const char *f : {"HSYSTEM", "VENDRIX"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + "/data/" + f + ".ERR"), 0) << f;
+  Demo();
+  const struct {
+    const char *command;
+    int32_t id, message;
+  } jobs[] = {
+      {"COPY STRUCTURE TO SPSTRU", 26051000, 14},
+      {"COPY TO SPCOPY", 26062000, 41},
+  };
+  for (const auto &job : jobs) {
+    for (const int err : {ENOSPC, EACCES}) {
+      SCOPED_TRACE(std::string(job.command) + " " + std::to_string(err));
+      int told = 0;
+      vxkill::FailAtEachFileChange(
+          [&] {
+            Demo();
+            Ready({"USE SPECIES"});
+          },
+          [&] { return Run(job.command); },
+          [&](int point, int32_t) {
+            SCOPED_TRACE(point);
+            if (ErrorCauseId() != job.id) {
+              ClearErrorStack();
+              return;
+            }
+            ++told;
+            const vxbox::Box box = vxbox::ShowPending();
+            EXPECT_EQ(box.message, MsgText(job.message));
+            EXPECT_NE(box.extra.find("SP"), std::string::npos) << box.extra;
+            EXPECT_NE(box.details.find(vxbox::CausedLine(job.id, OsErrorFromErrno(err))), std::string::npos)
+                << box.details;
+            EXPECT_EQ(box.details.find("[not available]"), std::string::npos) << box.details;
+          },
+          err);
+      EXPECT_GT(told, 0);
+    }
+  }
 }
 
 // A memo file that cannot be written (a full disk) fails COPY with the disk's own error kept,

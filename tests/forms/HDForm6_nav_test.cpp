@@ -6,6 +6,9 @@
 #include <set>
 
 #include "engine/NPScan.h"
+#include "platform/os/osnames.h"
+#include "support/HSfil2.h"
+#include "tests/common/vx_error_box.h"
 #include "tests/forms/HDForm6_testutil.h"
 
 using namespace formwin;
@@ -594,3 +597,23 @@ TEST_F(FormKeyTest, UpAndDownFollowTheLinks) {
   EXPECT_EQ(ringDown, 0);
   EXPECT_EQ(ringUp, 0);
 }
+
+namespace {
+
+// After a record window the person's cancel is dropped and what stays is shown as it was
+// pushed: a write the disk refused keeps the disk's answer, though files read since went through.
+TEST_F(FormNavTest, ErrorsShownAfterARecordWindowKeepTheDisksAnswer) {
+  ClearErrorStack();
+  LastIOResult = kOsDiskFull;
+  PushErr(2130203, 0, "ENTRY.DBF");
+  LastIOResult = 0;
+  PushErr(31080405, 0, "ENTRY.DBF");
+  vxbox::Recorder recorder;
+  EXPECT_EQ(ShowErrorsAfterRecordWindow(nullptr), 1);
+  ASSERT_EQ(vxbox::Shown().size(), 1u);
+  const std::string &details = vxbox::Shown()[0].details;
+  EXPECT_NE(details.find(vxbox::CausedLine(2130203, kOsDiskFull)), std::string::npos) << details;
+  EXPECT_FALSE(ErrorPending());
+}
+
+}  // namespace

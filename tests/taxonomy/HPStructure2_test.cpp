@@ -26,8 +26,11 @@
 #include "support/hserr2.h"
 #include "taxonomy/HPCreate2.h"
 #include "platform/os/osfileset.h"
+#include "platform/os/osnames.h"
+#include "support/HSmes3.h"
 #include "taxonomy/HPStructure2.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
 
 namespace {
@@ -1012,6 +1015,58 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
     EXPECT_GT(done, 1);
     EXPECT_GT(failed, 0);
     EXPECT_GT(waited, 0) << "no change kept a file back";
+  }
+}
+
+// A change the disk refuses (full, or no rights) while its new files are made ready beside the
+// table or put in place: the box names the file and its details give the disk's own answer.
+TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR"), 0);
+  struct FreeNames {
+    ~FreeNames() { FreeErrorNames(); }
+  } freeNames;
+  vxbox::Recorder recorder;
+  auto reset = [this] {
+    FreshBase();
+    ClearErrorStack();
+    vxbox::Shown().clear();
+  };
+  auto job = [this]() -> int32_t {
+    StructureModel m;
+    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
+    StructureRun run;
+    return ApplyStructureChange(m, run);
+  };
+  const struct {
+    int32_t id, message;
+  } places[] = {{52011100, 14}, {52011200, 41}};
+  for (const int err : {ENOSPC, EACCES}) {
+    SCOPED_TRACE(err);
+    std::map<int32_t, int> told;
+    vxkill::FailAtEachFileChange(
+        reset, job,
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          WorkArea *none = nullptr;
+          CloseAllWorkAreas(none);
+          fs::current_path(base_);
+          for (const auto &place : places) {
+            if (result != place.id) continue;
+            ++told[place.id];
+            // The box the run showed.
+            ASSERT_EQ(vxbox::Shown().size(), 1u);
+            const vxbox::Box box = vxbox::Shown()[0];
+            EXPECT_EQ(box.message, MsgText(place.message));
+            EXPECT_NE(box.extra.find("SPECIES"), std::string::npos) << box.extra;
+            EXPECT_NE(box.details.find(vxbox::CausedLine(place.id, OsErrorFromErrno(err))), std::string::npos)
+                << box.details;
+            EXPECT_EQ(box.details.find("[not available]"), std::string::npos) << box.details;
+          }
+          ClearErrorStack();
+        },
+        err);
+    for (const auto &place : places) EXPECT_GT(told[place.id], 0) << place.id;
   }
 }
 
