@@ -79,13 +79,17 @@ class MapMenuKeys : public MapWindowFixture {
     leftMovesTheMap(x);
     // The window moved by Alt+drag: the release of Alt is no tap of it, the arrows and Space
     // are the map's.
+    // After what the window manager did with Alt held: nothing lit, Left moves the map.
+    auto leftIsTheMaps = [&](const char *after) {
+      ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
+      QApplication::processEvents();
+      EXPECT_EQ(LitInTheBar(w), "") << "the bar is lit after the " << after;
+      const int64_t at = v.X1;
+      Xdo({"key", "Left"});
+      EXPECT_TRUE(wintest::WaitUntil([&] { return v.X1 < at; }, kMs)) << "Left did not move the map after the " << after;
+    };
     AltMove(w, 40, 30);
-    ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
-    QApplication::processEvents();
-    EXPECT_EQ(LitInTheBar(w), "") << "the bar is lit after the Alt+drag";
-    x = v.X1;
-    Xdo({"key", "Left"});
-    EXPECT_TRUE(wintest::WaitUntil([&] { return v.X1 < x; }, kMs)) << "Left did not move the map after the Alt+drag";
+    leftIsTheMaps("Alt+drag");
     Xdo({"key", "space"});
     EXPECT_TRUE(in("", "")) << "Space after the Alt+drag: " << LitInTheBar(w) << " lit, " << OpenMenu() << " open";
     AltRightDrag(w, 60, 0);
@@ -103,12 +107,7 @@ class MapMenuKeys : public MapWindowFixture {
     Xdo({"mousedown", "1"});
     Xdo({"mouseup", "1"});
     Xdo({"keyup", "alt"});
-    ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
-    QApplication::processEvents();
-    EXPECT_EQ(LitInTheBar(w), "") << "the bar is lit after the Alt+click";
-    x = v.X1;
-    Xdo({"key", "Left"});
-    EXPECT_TRUE(wintest::WaitUntil([&] { return v.X1 < x; }, kMs)) << "Left did not move the map after the Alt+click";
+    leftIsTheMaps("Alt+click");
     EXPECT_TRUE(in("", ""));
     // A tap of Alt alone still puts the bar in keyboard mode.
     key("alt", "MnFile1", "");
