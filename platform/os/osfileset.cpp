@@ -102,6 +102,8 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
     struct stat st {};
     if (r == kOsOk && ::stat(to.substr(0, std::max<size_t>(to.rfind('/'), 1)).c_str(), &st) != 0) r = LastErrno();
     if (r == kOsOk && st.st_dev != home.st_dev) r = kOsNotSameDevice;
+    // A folder in the place (or at the link's end) takes no file.
+    if (r == kOsOk && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
     if (r != kOsOk) {
       refused = OsToSystemName(dir + "/" + n);
       return r;

@@ -145,6 +145,9 @@ TEST_F(FileSetTest, AMemberThatIsALinkStaysALink) {
       {"lower-case link", {{"t.dbf", "keep/t.dbf"}}, "keep/t.dbf", true, true},
       {"into a folder not there", {{"T.DBF", "gone/t.dbf"}}, "", false, false},
       {"in a loop", {{"T.DBF", "T.DBF"}}, "", false, false},
+      {"through a file as if a folder", {{"T.DBF", "T.VX2/t.dbf"}}, "", false, false},
+      {"on through a file as if a folder", {{"T.DBF", "mid.dbf"}, {"mid.dbf", "T.VX2/t.dbf"}}, "", false, false},
+      {"to a folder", {{"T.DBF", "keep"}}, "", false, false},
   };
   if (otherDisk && fs::status(away).type() == fs::file_type::directory) {
     struct stat a {}, b {};
