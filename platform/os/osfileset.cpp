@@ -78,13 +78,24 @@ bool NoFileThere(int32_t r, const std::string &native) {
   return r == kOsFileNotFound || r == kOsPathNotFound || (r == kOsAccessDenied && !native.empty());
 }
 
+// A link of the name in another case whose file is not there yet (the look for a file passes
+// it by): its name is the place, so that no second name beside it is made.
+std::string DeadLinkOf(const std::string &dir, const std::string &name) {
+  const std::string sys = OsToSystemName(name);
+  std::vector<OsFolderEntry> entries;
+  OsReadFolder(dir, entries, [&sys](std::string_view n) { return OsSameNameCaseBlind(OsToSystemName(n), sys); });
+  for (const OsFolderEntry &e : entries)
+    if (e.kind == OsEntryKind::DeadLink) return dir + "/" + e.native;
+  return dir + "/" + name;
+}
+
 // Where the member name goes in dir: the file of that name in whatever case, or the name itself.
 // A look that failed may hide the file in another case, and a second file beside it is not made.
 int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to) {
   std::string native;
   const int32_t r = OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File);
   if (r == kOsOk) to = native;
-  else if (NoFileThere(r, native)) to = dir + "/" + name;
+  else if (NoFileThere(r, native)) to = DeadLinkOf(dir, name);
   else return r;
   // A link stays: its file is replaced where it leads.
   return OsWhereLinksLead(to);
