@@ -80,13 +80,16 @@ bool NoFileThere(int32_t r, const std::string &native) {
 
 // A link of the name in another case whose file is not there yet (the look for a file passes
 // it by): its name is the place, so that no second name beside it is made.
-std::string DeadLinkOf(const std::string &dir, const std::string &name) {
+int32_t DeadLinkOf(const std::string &dir, const std::string &name, std::string &to) {
   const std::string sys = OsToSystemName(name);
   std::vector<OsFolderEntry> entries;
-  OsReadFolder(dir, entries, [&sys](std::string_view n) { return OsSameNameCaseBlind(OsToSystemName(n), sys); });
-  for (const OsFolderEntry &e : entries)
-    if (e.kind == OsEntryKind::DeadLink) return dir + "/" + e.native;
-  return dir + "/" + name;
+  int32_t r = OsReadFolder(dir, entries, [&sys](std::string_view n) { return OsSameNameCaseBlind(OsToSystemName(n), sys); });
+  to = dir + "/" + name;
+  for (const OsFolderEntry &e : entries) {
+    if (e.kind == OsEntryKind::Unknown && r == kOsOk) r = e.error;
+    if (e.kind == OsEntryKind::DeadLink) to = dir + "/" + e.native;
+  }
+  return r;
 }
 
 // Where the member name goes in dir: the file of that name in whatever case, or the name itself.
@@ -95,8 +98,8 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
   std::string native;
   const int32_t r = OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File);
   if (r == kOsOk) to = native;
-  else if (NoFileThere(r, native)) to = DeadLinkOf(dir, name);
-  else return r;
+  else if (!NoFileThere(r, native)) return r;
+  else if (int32_t d = DeadLinkOf(dir, name, to); d != kOsOk) return d;
   // A link stays: its file is replaced where it leads.
   return OsWhereLinksLead(to);
 }
@@ -111,8 +114,11 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
     std::string to;
     int32_t r = PlaceOf(dir, n, to);
     struct stat st {};
-    if (r == kOsOk && ::stat(to.substr(0, std::max<size_t>(to.rfind('/'), 1)).c_str(), &st) != 0) r = LastErrno();
+    const std::string folder = r == kOsOk ? to.substr(0, std::max<size_t>(to.rfind('/'), 1)) : std::string();
+    if (r == kOsOk && ::stat(folder.c_str(), &st) != 0) r = LastErrno();
     if (r == kOsOk && st.st_dev != home.st_dev) r = kOsNotSameDevice;
+    // Nor into a folder that takes no new name from this program (its rights, a folder locked).
+    if (r == kOsOk && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) r = LastErrno();
     // A folder in the place (or at the link's end) takes no file.
     if (r == kOsOk && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
     if (r != kOsOk) {
