@@ -94,12 +94,16 @@ int32_t DeadLinkOf(const std::string &dir, const std::string &name, std::string 
 
 // Where the member name goes in dir: the file of that name in whatever case, or the name itself.
 // A look that failed may hide the file in another case, and a second file beside it is not made.
-int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to) {
+int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to, bool *linked = nullptr) {
   std::string native;
   const int32_t r = OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File);
   if (r == kOsOk) to = native;
   else if (!NoFileThere(r, native)) return r;
   else if (int32_t d = DeadLinkOf(dir, name, to); d != kOsOk) return d;
+  if (linked) {
+    struct stat st {};
+    *linked = OsSysLstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
   // A link stays: its file is replaced where it leads.
   return OsWhereLinksLead(to);
 }
@@ -112,15 +116,16 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
   if (::stat(staging.c_str(), &home) != 0) return LastErrno();
   for (const std::string &n : names) {
     std::string to;
-    int32_t r = PlaceOf(dir, n, to);
+    bool linked = false;
+    int32_t r = PlaceOf(dir, n, to, &linked);
     struct stat st {};
     const std::string folder = r == kOsOk ? to.substr(0, std::max<size_t>(to.rfind('/'), 1)) : std::string();
     if (r == kOsOk && ::stat(folder.c_str(), &st) != 0) r = LastErrno();
     if (r == kOsOk && st.st_dev != home.st_dev) r = kOsNotSameDevice;
     // Nor into a folder that takes no new name from this program (its rights, a folder locked).
     if (r == kOsOk && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) r = LastErrno();
-    // A folder in the place (or at the link's end) takes no file.
-    if (r == kOsOk && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
+    // Nor a link that leads to a folder (a folder in the place itself may yet be taken away).
+    if (r == kOsOk && linked && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
     if (r != kOsOk) {
       refused = OsToSystemName(dir + "/" + n);
       return r;
