@@ -48,7 +48,13 @@ int32_t OsWhereLinksLead(std::string &native) {
   // Links that lead round in a loop name no file to write beside: replacing the name would put
   // a plain file in the link's place.
   if (errno == ELOOP) return LastErrno();
-  if (errno != ENOENT) return kOsOk;
+  if (errno != ENOENT) {
+    // A link whose way cannot be followed (through a plain file, a folder not to be looked in)
+    // names no place either; a path that is no link stays as it is.
+    const int err = errno;
+    struct stat st {};
+    return OsSysLstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? OsErrorFromErrno(err) : kOsOk;
+  }
   // A link to a file not there yet: the file is made where the link leads and the link stays.
   std::string end = native;
   for (int hop = 0;; ++hop) {

@@ -78,14 +78,32 @@ bool NoFileThere(int32_t r, const std::string &native) {
   return r == kOsFileNotFound || r == kOsPathNotFound || (r == kOsAccessDenied && !native.empty());
 }
 
+// A link of the name in another case whose file is not there yet (the look for a file passes
+// it by): its name is the place, so that no second name beside it is made.
+int32_t DeadLinkOf(const std::string &dir, const std::string &name, std::string &to) {
+  const std::string sys = OsToSystemName(name);
+  std::vector<OsFolderEntry> entries;
+  int32_t r = OsReadFolder(dir, entries, [&sys](std::string_view n) { return OsSameNameCaseBlind(OsToSystemName(n), sys); });
+  to = dir + "/" + name;
+  for (const OsFolderEntry &e : entries) {
+    if (e.kind == OsEntryKind::Unknown && r == kOsOk) r = e.error;
+    if (e.kind == OsEntryKind::DeadLink) to = dir + "/" + e.native;
+  }
+  return r;
+}
+
 // Where the member name goes in dir: the file of that name in whatever case, or the name itself.
 // A look that failed may hide the file in another case, and a second file beside it is not made.
-int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to) {
+int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to, bool *linked = nullptr) {
   std::string native;
   const int32_t r = OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File);
   if (r == kOsOk) to = native;
-  else if (NoFileThere(r, native)) to = dir + "/" + name;
-  else return r;
+  else if (!NoFileThere(r, native)) return r;
+  else if (int32_t d = DeadLinkOf(dir, name, to); d != kOsOk) return d;
+  if (linked) {
+    struct stat st {};
+    *linked = OsSysLstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
   // A link stays: its file is replaced where it leads.
   return OsWhereLinksLead(to);
 }
@@ -98,10 +116,16 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
   if (::stat(staging.c_str(), &home) != 0) return LastErrno();
   for (const std::string &n : names) {
     std::string to;
-    int32_t r = PlaceOf(dir, n, to);
+    bool linked = false;
+    int32_t r = PlaceOf(dir, n, to, &linked);
     struct stat st {};
-    if (r == kOsOk && ::stat(to.substr(0, std::max<size_t>(to.rfind('/'), 1)).c_str(), &st) != 0) r = LastErrno();
+    const std::string folder = r == kOsOk ? to.substr(0, std::max<size_t>(to.rfind('/'), 1)) : std::string();
+    if (r == kOsOk && ::stat(folder.c_str(), &st) != 0) r = LastErrno();
     if (r == kOsOk && st.st_dev != home.st_dev) r = kOsNotSameDevice;
+    // Nor into a folder that takes no new name from this program (its rights, a folder locked).
+    if (r == kOsOk && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) r = LastErrno();
+    // Nor a link that leads to a folder (a folder in the place itself may yet be taken away).
+    if (r == kOsOk && linked && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
     if (r != kOsOk) {
       refused = OsToSystemName(dir + "/" + n);
       return r;

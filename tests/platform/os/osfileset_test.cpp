@@ -13,6 +13,7 @@
 
 #include "common/vx_kill.h"
 #include "common/vx_tmp.h"
+#include "common/vx_told.h"
 
 namespace fs = std::filesystem;
 
@@ -143,8 +144,14 @@ TEST_F(FileSetTest, AMemberThatIsALinkStaysALink) {
       {"absolute", {{"T.DBF", "@keep/t.dbf"}}, "keep/t.dbf", true, true},
       {"two links", {{"T.DBF", "mid.dbf"}, {"mid.dbf", "keep/t.dbf"}}, "keep/t.dbf", true, true},
       {"lower-case link", {{"t.dbf", "keep/t.dbf"}}, "keep/t.dbf", true, true},
+      {"lower-case link to a file not there yet", {{"t.dbf", "keep/t.dbf"}}, "keep/t.dbf", false, true},
       {"into a folder not there", {{"T.DBF", "gone/t.dbf"}}, "", false, false},
       {"in a loop", {{"T.DBF", "T.DBF"}}, "", false, false},
+      {"lower-case link in a loop", {{"t.dbf", "t.dbf"}}, "", false, false},
+      {"through a file as if a folder", {{"T.DBF", "T.VX2/t.dbf"}}, "", false, false},
+      {"on through a file as if a folder", {{"T.DBF", "mid.dbf"}, {"mid.dbf", "T.VX2/t.dbf"}}, "", false, false},
+      {"to a folder", {{"T.DBF", "keep"}}, "", false, false},
+      {"into a folder it may not write in", {{"T.DBF", "shut/t.dbf"}}, "", false, false},
   };
   if (otherDisk && fs::status(away).type() == fs::file_type::directory) {
     struct stat a {}, b {};
@@ -164,6 +171,24 @@ TEST_F(FileSetTest, AMemberThatIsALinkStaysALink) {
       targets.push_back(t);
     }
     if (c.oldThere && !c.end.empty()) Write(dir / c.end, "old table");
+    // "shut" holds the old table and takes no new file (root too is kept out of an immutable one).
+    struct Shut {
+      fs::path folder;
+      ~Shut() {
+        if (folder.empty()) return;
+        std::string out;
+        if (geteuid() == 0) vxtold::Run({"chattr", "-i", folder.string()}, out);
+        else fs::permissions(folder, fs::perms::owner_all);
+      }
+    } shut;
+    if (c.links.back().second.rfind("shut/", 0) == 0) {
+      fs::create_directories(dir / "shut");
+      Write(dir / "shut" / "t.dbf", "old table");
+      shut.folder = dir / "shut";
+      std::string out;
+      if (geteuid() == 0) ASSERT_EQ(vxtold::Run({"chattr", "+i", shut.folder.string()}, out), 0) << out;
+      else fs::permissions(shut.folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
     const auto before = Folder();
     const std::string keptBefore = ReadAll(dir / "keep" / "t.dbf");
     {
@@ -199,6 +224,7 @@ TEST_F(FileSetTest, AMemberThatIsALinkStaysALink) {
     } else {
       EXPECT_EQ(Folder(), before);
       EXPECT_EQ(ReadAll(dir / "keep" / "t.dbf"), keptBefore);
+      if (!shut.folder.empty()) EXPECT_EQ(ReadAll(shut.folder / "t.dbf"), "old table");
       if (!away.empty()) EXPECT_EQ(ReadAll(away + "/t.dbf"), "old table");
     }
     // No set folder left behind.
