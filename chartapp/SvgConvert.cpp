@@ -914,13 +914,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     // pattern it names is said as not drawn.
     bool standIn = false;
     if (l.rfind("url(", 0) == 0) {
-      const size_t close = v.find(')');
-      // An unquoted address holding a quote, a "(" or a blank is no reference (the whole
-      // value is void, as in CSS): not drawn in the colour after it.
+      // An escaped character ("\)", "\'") is part of the address, as CSS reads it.
+      size_t close = 4;
+      while (close < v.size() && v[close] != ')') close += v[close] == '\\' ? 2 : 1;
+      if (close >= v.size()) close = std::string::npos;
+      // An unquoted address holding a quote, a "(" or a blank, or a "\" before a line break,
+      // is no reference (the whole value is void, as in CSS): not drawn in the colour after it.
+      // The value's line breaks are blanks by now, so a "\" before any blank counts as that.
       std::string address = close == std::string::npos ? std::string() : v.substr(4, close - 4);
       Trim(address);
-      const bool noReference = !address.empty() && address[0] != '"' && address[0] != '\'' &&
-                         address.find_first_of("\"'( \t\r\n") != std::string::npos;
+      bool noReference = false;
+      if (!address.empty() && address[0] != '"' && address[0] != '\'')
+        for (size_t i = 0; i < address.size() && !noReference; i += address[i] == '\\' ? 2 : 1)
+          noReference = std::string_view("\"'( \t\r\n").find(address[i]) != std::string_view::npos ||
+                        (address[i] == '\\' && (i + 1 == address.size() || address[i + 1] == ' '));
       std::string fallback = close == std::string::npos || noReference ? std::string() : v.substr(close + 1);
       Trim(fallback);
       if (!fallback.empty()) paint = fallback, standIn = true;

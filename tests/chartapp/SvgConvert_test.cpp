@@ -1493,6 +1493,16 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
         {290, 270, 310, 290, 0x000000}},
        "style rule @media 1, colour url( x y.svg#g ) red 1", {}},
+      {"an escaped \")\", quote or \"(\" inside an unquoted url() is part of the address; a quote as written is none",
+       head + "<style>rect.a{fill:url(x\\}y\\(z.svg#g) #00ff00} rect.n{fill:url(x\\\ny.svg#g) red}</style>\n" + rect +
+           "style=\"fill:url(x\\);y.svg#g) red;stroke:none\"/>\n" + rect2 + "style=\"fill:url(x\\'y.svg#g) blue\"/>\n"
+           "<rect class=\"a\" x=\"20\" y=\"120\" width=\"60\" height=\"40\"/>\n"
+           "<rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" fill='url(x\"y.svg#g) blue'/>\n"
+           "<rect class=\"n\" x=\"20\" y=\"220\" width=\"60\" height=\"40\" stroke=\"none\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}, {100, 480, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
+        {290, 270, 310, 290, 0x000000}, {90, 470, 110, 490, 0x000000}},
+       "colour url(x\"y.svg#g) blue 1, colour url(x\\ y.svg#g) red 1", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
