@@ -8,6 +8,8 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
+// No verb takes a RECORD clause: nothing reads its value, and a record verb given one would
+// walk every record. A record is named by the number before the field or list.
 const CommandTableEntry CommandTable[kCommandTableSize + 1] = {
     {"", 0, {0, 0, 0, 0, 0, 0}},
     {"APPEND", -1, {0,2,0,0,0,0}},  // 1
@@ -16,22 +18,22 @@ const CommandTableEntry CommandTable[kCommandTableSize + 1] = {
     {"COPY", -3, {1,0,0,0,2,0}},  // 4
     {"CREATE", 1, {0,0,0,0,0,0}},  // 5
     {"DO", 1, {0,0,0,0,0,0}},  // 6
-    {"DELETE", -1, {0,0,0,0,2,2}},  // 7
-    {"DISPLAY", -1, {2,0,0,0,2,2}},  // 8
-    {"EDIT", -1, {0,0,0,0,2,2}},  // 9
+    {"DELETE", -1, {0,0,0,0,2,0}},  // 7
+    {"DISPLAY", -1, {2,0,0,0,2,0}},  // 8
+    {"EDIT", -1, {0,0,0,0,2,0}},  // 9
     {"FIND", 1, {0,0,0,0,0,0}},  // 10
     {"FREE", 0, {0,0,0,0,0,0}},  // 11
     {"INDEX", -1, {1,0,0,1,0,0}},  // 12
     {"FUNCTION", 2, {0,0,0,0,0,0}},  // 13
-    {"FORM", -1, {2,1,0,0,2,2}},  // 14
+    {"FORM", -1, {2,1,0,0,2,0}},  // 14
     {"LDFORM", 1, {0,0,0,0,0,0}},  // 15
     {"RESET", 0, {0,0,0,0,0,0}},  // 16
-    {"LIST", -3, {2,0,0,0,2,2}},  // 17
+    {"LIST", -3, {2,0,0,0,2,0}},  // 17
     {"CALL", 1, {0,0,0,0,0,0}},  // 18
     {"PACK", -1, {0,0,0,0,0,0}},  // 19
     {"QUIT", 0, {0,0,0,0,0,0}},  // 20
-    {"RECALL", -1, {0,0,0,0,2,2}},  // 21
-    {"REPLACE", -2, {0,0,1,0,2,2}},  // 22
+    {"RECALL", -1, {0,0,0,0,2,0}},  // 21
+    {"REPLACE", -2, {0,0,1,0,2,0}},  // 22
     {"SAVE", 0, {0,0,0,0,0,0}},  // 23
     {"SET", -3, {2,0,0,0,0,0}},  // 24
     {"__SORT", 0, {1,0,0,1,0,0}},  // 25
@@ -40,7 +42,7 @@ const CommandTableEntry CommandTable[kCommandTableSize + 1] = {
     {"SELECT", 1, {0,0,0,0,0,0}},  // 28
     {"MODIFY", 1, {0,0,0,0,0,0}},  // 29
     {"__JOIN", 0, {1,0,1,0,0,0}},  // 30
-    {"COUNT", -3, {2,0,0,0,2,2}},  // 31
+    {"COUNT", -3, {2,0,0,0,2,0}},  // 31
     {"_READ", 1, {0,0,0,0,0,0}},  // 32
     {"DEFINE", -2, {0,0,0,0,0,0}},  // 33
     {"_!", -2, {0,0,0,0,0,0}},  // 34
@@ -61,7 +63,7 @@ const CommandTableEntry CommandTable[kCommandTableSize + 1] = {
     {"BROWSE", -3, {0,0,0,0,2,2}},  // 49
     {"RELEASE", 1, {0,0,0,0,0,0}},  // 50
     {"**", 2, {0,0,0,0,0,0}},  // 51
-    {"SUM", -2, {0,0,0,0,2,2}},  // 52
+    {"SUM", -2, {0,0,0,0,2,0}},  // 52
     {"__MAIL", 1, {2,0,0,0,2,2}},  // 53
     {"__SHOW", -1, {0,0,0,0,0,0}},  // 54
     {"CD", -2, {0,0,0,0,0,0}},  // 55

@@ -197,6 +197,42 @@ TEST_F(ScopeTest, AReplaceTargetOfSeveralWordsIsRefusedNotCutToOne) {
             "('Gerd', 19, 'AB'), ('Hanna', 88, 'AB')]\n");
 }
 
+// A RECORD clause has nothing that reads it: accepted, it left the scope at every record, so
+// REPLACE wrote and DELETE marked the whole table. It is refused before anything runs.
+TEST_F(ScopeTest, ARecordClauseIsRefusedNotTakenForEveryRecord) {
+  const char *lines[] = {
+      "REPLACE AGE WITH 5 RECORD 4", "REPLACE CITY WITH 'z' REC 4", "REPLACE 2 AGE WITH 7 RECORD 3",
+      "REPLACE AGE WITH 1 FOR AGE > 30 RECORD 2", "DELETE REC 4", "DELETE FOR AGE > 0 REC 4", "RECALL REC 4",
+      "LIST NAME REC 4", "COUNT REC 4", "SUM AGE REC 4",
+  };
+  auto state = [&] {
+    std::string all = Marks() + ";";
+    for (int32_t r = 1; r <= area->recordCount; ++r) all += Field(r, 2) + "/" + Field(r, 4) + ";";
+    return all;
+  };
+  const std::string before = state();
+  for (const char *l : lines) {
+    SCOPED_TRACE(l);
+    ClearErrorStack();
+    memo.lines.clear();
+    EchoLines().clear();
+    EXPECT_EQ(Run(l), 33015900);
+    EXPECT_EQ(PassedOn(33015900), 23030601);
+    std::string extra = "(not on the stack)";
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == 23030601) extra = ErrorSlot(i).extra;
+    EXPECT_EQ(extra, "RECORD");
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(EchoLines().empty());
+  }
+  // The record number before the field still names one record.
+  ASSERT_EQ(Run("REPLACE 4 AGE WITH 5"), 0);
+  int fives = 0;
+  for (int32_t r = 1; r <= area->recordCount; ++r) fives += Field(r, 2) == "  5";
+  EXPECT_EQ(Field(4, 2), "  5");
+  EXPECT_EQ(fives, 1);
+}
+
 // Blanks part the items of a listing or a sum: an expression typed with blanks is several
 // items, and one that is no expression on its own is refused before anything is written.
 TEST_F(ScopeTest, ItemsTypedWithBlanksAreSeveralAndAPieceThatIsNoExpressionIsRefused) {

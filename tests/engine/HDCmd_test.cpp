@@ -43,7 +43,8 @@ const ParseCase kCases[] = {
     {"LIST FOR A=1 FOR B=2", 23010201, "LIST", "LISTA=1", Clauses("", "", "", "", "A=1", ""), {}, 0, 0,
      5},
     {"LIST REC=5", 0, "LIST", "LISTREC=5", kNoClauses, {"REC=5"}, 0, 17, 5},
-    {"LIST REC 5", 0, "LIST", "LIST5", Clauses("", "", "", "", "", "5"), {}, 0, 17, 5},
+    // parsed as the RECORD clause, which no verb takes
+    {"LIST REC 5", 0, "LIST", "LIST5", Clauses("", "", "", "", "", "5"), {}, 23030601, 17, 5},
     {"COPY TO X, Y", 0, "COPY", "COPYXY", Clauses("X", "", "", "", "", ""), {"Y"}, 0, 4, 5},
     {"COPY TO X , Y", 0, "COPY", "COPYXY", Clauses("X", "", "", "", "", ""), {"Y"}, 0, 4, 5},
     {"ERASE A, B,", 0, "ERASE", "ERASEAB", kNoClauses, {"A", "B", ""}, 0, 2, 5},
