@@ -987,11 +987,17 @@ class KeyboardReports : public QAbstractNativeEventFilter {
   };
 
  public:
-  // Whether a button was pressed after from, at or before to (the server's times).
+  // Whether a button was pressed after the key pressed at from, at or before to (the server's
+  // times). A click right on the key's heels shares its millisecond: the order the server
+  // reported them in tells.
   bool ButtonPressedBetween(xcb_timestamp_t from, xcb_timestamp_t to) {
     ReadAllSent();
-    return std::any_of(inputs_.begin(), inputs_.end(),
-                       [&](const Press &p) { return !p.key && !p.release && After(p.time, from) && !After(p.time, to); });
+    bool since = false;
+    for (const Press &p : inputs_) {
+      if (After(p.time, from) || (p.time == from && p.key && !p.release)) since = true;
+      if (since && !p.key && !p.release && !After(p.time, to)) return true;
+    }
+    return false;
   }
   // The close key reached the program itself (it held the keyboard) and closed a window: the
   // window manager's closes on that key's repeats are repeats of this one.

@@ -109,6 +109,20 @@ class MapMenuKeys : public MapWindowFixture {
     Xdo({"keyup", "alt"});
     leftIsTheMaps("Alt+click");
     EXPECT_TRUE(in("", ""));
+    // The same with the button pressed in the millisecond of Alt's press (no pause between):
+    // a few times, as the two share it only now and then.
+    for (int i = 0; i < 5; ++i) {
+      Xdo({"keydown", "--delay", "0", "alt", "mousedown", "1", "mouseup", "1", "keyup", "--delay", "0", "alt"});
+      ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
+      QApplication::processEvents();
+      const std::string lit = LitInTheBar(w);
+      EXPECT_EQ(lit, "") << "the bar is lit after a fast Alt+click (try " << i + 1 << ")";
+      if (!lit.empty()) key("Escape", "", "");
+    }
+    x = v.X1;
+    Xdo({"key", "Left"});
+    EXPECT_TRUE(wintest::WaitUntil([&] { return v.X1 < x; }, kMs)) << "Left did not move the map after a fast Alt+click";
+    EXPECT_TRUE(in("", ""));
     // A tap of Alt alone still puts the bar in keyboard mode.
     key("alt", "MnFile1", "");
     key("Escape", "", "");
