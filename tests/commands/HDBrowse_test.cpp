@@ -362,6 +362,20 @@ TEST_F(BrowseStatements, TypedBrowseOpensTheWindowWithItemsAndCondition) {
   EXPECT_EQ(PassedOn(33010900), 33015801);
 }
 
+// BROWSE REC 3 showed every record with the first one current: a RECORD clause is refused
+// before any window opens, as for the other record verbs.
+TEST_F(BrowseStatements, ARecordClauseIsRefusedAndNoWindowOpens) {
+  ASSERT_EQ(Run("USE BIRDS"), 0);
+  for (const char *line : {"BROWSE REC 3", "BROWSE NAME RECORD 3", "browse for code > 1 rec 3"}) {
+    SCOPED_TRACE(line);
+    seen = Seen();
+    ClearErrorStack();
+    EXPECT_EQ(Run(line), 33015900);
+    EXPECT_EQ(PassedOn(33015900), 23030601);
+    EXPECT_EQ(seen.shown, 0);
+  }
+}
+
 // Blanks part the items: NAME + 'x' is three items, and the window does not open with the
 // one that is no expression; typed without blanks it is one column.
 TEST_F(BrowseStatements, AnItemTypedWithBlanksIsSeveralAndNoWindowOpensForAPieceThatIsNoExpression) {

@@ -203,7 +203,7 @@ TEST_F(ScopeTest, ARecordClauseIsRefusedNotTakenForEveryRecord) {
   const char *lines[] = {
       "REPLACE AGE WITH 5 RECORD 4", "REPLACE CITY WITH 'z' REC 4", "REPLACE 2 AGE WITH 7 RECORD 3",
       "REPLACE AGE WITH 1 FOR AGE > 30 RECORD 2", "DELETE REC 4", "DELETE FOR AGE > 0 REC 4", "RECALL REC 4",
-      "LIST NAME REC 4", "COUNT REC 4", "SUM AGE REC 4",
+      "LIST NAME REC 4", "COUNT REC 4", "SUM AGE REC 4", "XML NAME REC 4 TO XR4", "XML REC 4 TO XR4",
   };
   auto state = [&] {
     std::string all = Marks() + ";";
@@ -224,6 +224,7 @@ TEST_F(ScopeTest, ARecordClauseIsRefusedNotTakenForEveryRecord) {
     EXPECT_EQ(extra, "RECORD");
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(EchoLines().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "XR4"));
   }
   // The record number before the field still names one record.
   ASSERT_EQ(Run("REPLACE 4 AGE WITH 5"), 0);
