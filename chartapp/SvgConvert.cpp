@@ -389,6 +389,22 @@ char32_t FromLatin9(unsigned char b) {
   }
 }
 
+// The ISO-8859-15 byte of a character; false when that has none.
+bool ToLatin9(char32_t c, char &out) {
+  for (int b = 0; b < 256; ++b)
+    if (FromLatin9(static_cast<unsigned char>(b)) == c) {
+      out = static_cast<char>(b);
+      return true;
+    }
+  return false;
+}
+
+std::string CharacterNamed(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  return std::string("character ") + code;
+}
+
 // The Windows-1252 byte of a character; false when the page cannot hold it.
 bool ToCp1252(char32_t c, char &out) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -401,6 +417,23 @@ bool ToCp1252(char32_t c, char &out) {
       return true;
     }
   return false;
+}
+
+// The character of &amp; &lt; &gt; &quot; &apos; or a character reference (&#233; &#xE9;) by
+// its name between "&" and ";"; 0 for any other.
+char32_t Referenced(const std::string &name) {
+  if (name == "amp") return U'&';
+  if (name == "lt") return U'<';
+  if (name == "gt") return U'>';
+  if (name == "quot") return U'"';
+  if (name == "apos") return U'\'';
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string digits = name.substr(hex ? 2 : 1);
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+  if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && v > 0 && v <= 0x10FFFF) return v;
+  return 0;
 }
 
 // &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written
@@ -421,20 +454,7 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
     }
     std::string name;
     for (size_t k = i + 1; k < i + semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
-    char32_t c = 0;
-    if (name == "amp") c = U'&';
-    else if (name == "lt") c = U'<';
-    else if (name == "gt") c = U'>';
-    else if (name == "quot") c = U'"';
-    else if (name == "apos") c = U'\'';
-    else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string digits = name.substr(hex ? 2 : 1);
-      uint32_t v = 0;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
-      if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && v > 0 && v <= 0x10FFFF)
-        c = v;
-    }
+    const char32_t c = Referenced(name);
     if (c == 0) {
       if (unknown && !name.empty() && name[0] != '#') unknown->push_back(name);
       r += s[i];
@@ -778,13 +798,44 @@ std::string SvgTagWatch::PageText(const std::u32string &text, bool count) {
       continue;
     }
     out += '?';
-    if (count) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-      Count(std::string("character ") + code);
-    }
+    if (count) Count(CharacterNamed(c));
   }
   return out;
+}
+
+void SvgTagWatch::AppendAsWritten(std::string &out, char32_t c) {
+  if (!latin_) {
+    AppendUtf8(out, c);
+    return;
+  }
+  char b = 0;
+  if (latin9_ ? ToLatin9(c, b) : ToCp1252(c, b)) {
+    out += b;
+    return;
+  }
+  out += '?';
+  Count(CharacterNamed(c));
+}
+
+std::string SvgTagWatch::Unescaped(const std::string &raw, bool named) {
+  if (raw.find('&') == std::string::npos) return raw;
+  const std::string text = named ? Expand(raw) : raw;
+  std::string r;
+  r.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Only as far as the longest name read: a value of many "&" without ";" stays one pass.
+    const size_t semi = text[i] != '&' ? std::string::npos : std::string_view(text).substr(i, 13).find(';');
+    const std::string name = semi == std::string::npos ? std::string() : text.substr(i + 1, semi - 1);
+    const char32_t c = named || name.rfind('#', 0) == 0 ? Referenced(name) : 0;
+    if (c == 0) {
+      if (named && !name.empty() && name[0] != '#') Count("entity &" + name + ";");
+      r += text[i];
+      continue;
+    }
+    AppendAsWritten(r, c);
+    i += semi;
+  }
+  return r;
 }
 
 bool SvgTagWatch::Length(const std::string &name, const std::string &value, int axis, const State &s, double &user) {
@@ -989,7 +1040,7 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     return;
   }
   if (name == "font-family") {
-    s.fontFamily = FamilyName(PageText(Entities(Decode(v)), true));
+    s.fontFamily = FamilyName(PageText(Decode(v), true));
     return;
   }
   if (name == "font-weight") {
@@ -1281,7 +1332,7 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
             FlushText();
             Append(Decode(cdata_));
           } else if (inStyle_) {
-            sheet_ += Expand(styleText_);
+            sheet_ += Unescaped(styleText_);
             styleText_.clear();
             sheet_ += cdata_;
           }
@@ -1392,9 +1443,10 @@ void SvgTagWatch::DocType(const std::string &tag) {
     if (name.empty() || i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;  // SYSTEM, PUBLIC: not read
     const size_t end = tag.find(tag[i], i + 1);
     if (end == std::string::npos) continue;
-    // The first declaration of a name holds, as in XML.
+    // The first declaration of a name holds, as in XML. Its character references are read
+    // here, other entities where it is used, as XML reads them.
     if (entityAt_.emplace(name, entities_.size()).second) {
-      entities_.emplace_back(name, tag.substr(i + 1, end - i - 1));
+      entities_.emplace_back(name, Unescaped(tag.substr(i + 1, end - i - 1), false));
       longestEntity_ = std::max(longestEntity_, name.size());
     }
   }
@@ -1568,7 +1620,9 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
     DocType(written);
     return;
   }
-  const std::string tag = Expand(written);
+  // References are read in each attribute value, not in the tag as written: a declared
+  // entity holding a quote ends no value.
+  const std::string &tag = written;
   if (tag[0] == '?') {
     // The XML declaration names the file's encoding.
     if (LowerName(tag.substr(0, 4)) == "?xml") {
@@ -1640,8 +1694,9 @@ void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
   const std::string name = at < open_.size() ? open_[at].name : LocalName(written);
   if (inStyle_ && name == "style") {
     inStyle_ = false;
-    // Entities the document type declares stand for their rules outside CDATA.
-    sheet_ += Expand(styleText_);
+    // Outside CDATA the rules are character data: their references are read before CSS reads
+    // them (the entities the document type declares stand for their rules).
+    sheet_ += Unescaped(styleText_);
     styleText_.clear();
     StyleSheet(sheet_);
     sheet_.clear();
@@ -1673,7 +1728,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     collect_ = false;
     return;
   }
-  const auto attrs = Attributes(rest);
+  // Every value read as XML reads it, once, before anything looks at it.
+  auto attrs = Attributes(rest);
+  for (auto &[name, value] : attrs) value = Unescaped(value);
   Node n;
   if (!open_.empty()) n.svgDefault = open_.back().svgDefault;
   // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
