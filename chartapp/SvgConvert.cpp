@@ -436,6 +436,26 @@ char32_t Referenced(const std::string &name) {
   return 0;
 }
 
+// Where the reference whose "&" stands at s[i] ends (its ";"); npos when none ends. A
+// character reference has as many digits as it writes (leading zeros too, as XML reads
+// them); a name is looked for only as far as the longest one read, so that a text of many
+// "&" without ";" stays one pass.
+template <class S>
+size_t ReferenceEnd(const S &s, size_t i) {
+  size_t j = i + 1;
+  if (j < s.size() && s[j] == '#') {
+    const bool hex = ++j < s.size() && (s[j] == 'x' || s[j] == 'X');
+    if (hex) ++j;
+    const auto digit = [hex](auto c) {
+      return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
+    while (j < s.size() && digit(s[j])) ++j;
+  } else {
+    while (j < s.size() && j < i + 12 && s[j] != ';') ++j;
+  }
+  return j < s.size() && s[j] == ';' ? j : std::string::npos;
+}
+
 // &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written
 // (its name added to unknown).
 std::u32string Entities(const std::u32string &s, std::vector<std::string> *unknown = nullptr) {
@@ -446,14 +466,13 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
       r += s[i];
       continue;
     }
-    // Only as far as the longest name read: a text of many "&" without ";" stays one pass.
-    const size_t semi = std::u32string_view(s).substr(i, 13).find(U';');
+    const size_t semi = ReferenceEnd(s, i);
     if (semi == std::u32string::npos) {
       r += s[i];
       continue;
     }
     std::string name;
-    for (size_t k = i + 1; k < i + semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
+    for (size_t k = i + 1; k < semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
     const char32_t c = Referenced(name);
     if (c == 0) {
       if (unknown && !name.empty() && name[0] != '#') unknown->push_back(name);
@@ -461,7 +480,7 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
       continue;
     }
     r += c;
-    i += semi;
+    i = semi;
   }
   return r;
 }
@@ -823,9 +842,8 @@ std::string SvgTagWatch::Unescaped(const std::string &raw, bool named) {
   std::string r;
   r.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    // Only as far as the longest name read: a value of many "&" without ";" stays one pass.
-    const size_t semi = text[i] != '&' ? std::string::npos : std::string_view(text).substr(i, 13).find(';');
-    const std::string name = semi == std::string::npos ? std::string() : text.substr(i + 1, semi - 1);
+    const size_t semi = text[i] != '&' ? std::string::npos : ReferenceEnd(text, i);
+    const std::string name = semi == std::string::npos ? std::string() : text.substr(i + 1, semi - i - 1);
     const char32_t c = named || name.rfind('#', 0) == 0 ? Referenced(name) : 0;
     if (c == 0) {
       if (named && !name.empty() && name[0] != '#') Count("entity &" + name + ";");
@@ -833,7 +851,7 @@ std::string SvgTagWatch::Unescaped(const std::string &raw, bool named) {
       continue;
     }
     AppendAsWritten(r, c);
-    i += semi;
+    i = semi;
   }
   return r;
 }

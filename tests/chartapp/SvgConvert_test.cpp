@@ -1508,10 +1508,10 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
         {290, 270, 310, 290, 0x000000}, {90, 470, 110, 490, 0x000000}},
        "colour url(x\"y.svg#g) blue 1, colour url(x\\ y.svg#g) red 1", {}},
       {"a reference in a style sheet, a style or an attribute is read before the paint: the quote or \")\" it stands "
-       "for makes url() no reference; \"&amp;quot;\" is read once",
+       "for (with leading zeros too) makes url() no reference; \"&amp;quot;\" is read once",
        head + "<style>rect.a{fill:url(x&quot;y.svg#g) red}</style>\n" + rect + "class=\"a\"/>\n" + rect2 +
            "style=\"fill:url(x&#41;y.svg#g) red\"/>\n<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" "
-           "fill=\"url(x&#x22;y.svg#g) blue\"/>\n<rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" "
+           "fill=\"url(x&#x00000000022;y.svg#g) blue\"/>\n<rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" "
            "fill=\"url(x&amp;quot;y.svg#g) #00ff00\"/>\n</svg>\n",
        {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}},
        {{90, 70, 110, 90, 0x000000}, {290, 70, 310, 90, 0x000000}, {90, 270, 110, 290, 0x000000},
@@ -1541,7 +1541,7 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY red \"&#38;#35;ff0000\"> <!ENTITY q 'a\" fill=\"red'> "
        "<!ENTITY u 'x\"y'> <!ENTITY lt \"&#38;#60;\">]>\n" + head + rect + "fill=\"&red;\"/>\n" + rect2 + "class=\"&q;\"/>\n"
            "<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" fill=\"url(&u;.svg#g) blue\"/>\n"
-           "<text x=\"20\" y=\"220\" font-size=\"10\">&red; &lt; 3</text>\n</svg>\n",
+           "<text x=\"20\" y=\"220\" font-size=\"10\">&red; &lt; &#00000000051;</text>\n</svg>\n",
        {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
        {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x000000}, {90, 270, 110, 290, 0x000000}},
        "colour url(x\"y.svg#g) blue 1", {"#ff0000 < 3"}},
