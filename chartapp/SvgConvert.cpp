@@ -1778,7 +1778,11 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   }
   std::string classes;
   for (const auto &[name, value] : attrs)
-    if (name == "class") classes = " " + value + " ";
+    if (name == "class") {
+      // Parted by any blank: a tab or a line break, written or as a reference, too.
+      classes = " " + value + " ";
+      std::replace_if(classes.begin(), classes.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    }
   n.classes = classes;
   Decls ruled;
   // Only the rules filed under its name or one of its classes are looked at (a style sheet

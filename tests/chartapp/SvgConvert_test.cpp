@@ -1545,6 +1545,14 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
        {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x000000}, {90, 270, 110, 290, 0x000000}},
        "colour url(x\"y.svg#g) blue 1", {"#ff0000 < 3"}},
+      {"a class list parted by a tab or a line break, written or as a reference",
+       head + "<style>rect.b{fill:red}</style>\n" + rect + "class=\"a\tb\"/>\n" + rect2 + "class=\"a&#9;b\"/>\n"
+              "<rect class=\"a\nb\" x=\"20\" y=\"120\" width=\"60\" height=\"40\"/>\n"
+              "<rect class=\"a&#10;b\" x=\"120\" y=\"120\" width=\"60\" height=\"40\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x0000FF}, {90, 270, 110, 290, 0x0000FF},
+        {290, 270, 310, 290, 0x0000FF}},
+       "", {}},
       {"SVG's namespace written with a character reference",
        "<svg xmlns=\"http://www.w3.org/2000/sv&#103;\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n" +
            rect + "fill=\"red\"/>\n</svg>\n",
