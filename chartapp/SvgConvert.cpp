@@ -389,6 +389,22 @@ char32_t FromLatin9(unsigned char b) {
   }
 }
 
+// The ISO-8859-15 byte of a character; false when that has none.
+bool ToLatin9(char32_t c, char &out) {
+  for (int b = 0; b < 256; ++b)
+    if (FromLatin9(static_cast<unsigned char>(b)) == c) {
+      out = static_cast<char>(b);
+      return true;
+    }
+  return false;
+}
+
+std::string CharacterNamed(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  return std::string("character ") + code;
+}
+
 // The Windows-1252 byte of a character; false when the page cannot hold it.
 bool ToCp1252(char32_t c, char &out) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -403,6 +419,43 @@ bool ToCp1252(char32_t c, char &out) {
   return false;
 }
 
+// The character of &amp; &lt; &gt; &quot; &apos; or a character reference (&#233; &#xE9;) by
+// its name between "&" and ";"; 0 for any other.
+char32_t Referenced(const std::string &name) {
+  if (name == "amp") return U'&';
+  if (name == "lt") return U'<';
+  if (name == "gt") return U'>';
+  if (name == "quot") return U'"';
+  if (name == "apos") return U'\'';
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string digits = name.substr(hex ? 2 : 1);
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+  if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && v > 0 && v <= 0x10FFFF) return v;
+  return 0;
+}
+
+// Where the reference whose "&" stands at s[i] ends (its ";"); npos when none ends. A
+// character reference has as many digits as it writes (leading zeros too, as XML reads
+// them); a name is looked for only as far as the longest one read, so that a text of many
+// "&" without ";" stays one pass.
+template <class S>
+size_t ReferenceEnd(const S &s, size_t i) {
+  size_t j = i + 1;
+  if (j < s.size() && s[j] == '#') {
+    const bool hex = ++j < s.size() && (s[j] == 'x' || s[j] == 'X');
+    if (hex) ++j;
+    const auto digit = [hex](auto c) {
+      return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
+    while (j < s.size() && digit(s[j])) ++j;
+  } else {
+    while (j < s.size() && j < i + 12 && s[j] != ';') ++j;
+  }
+  return j < s.size() && s[j] == ';' ? j : std::string::npos;
+}
+
 // &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written
 // (its name added to unknown).
 std::u32string Entities(const std::u32string &s, std::vector<std::string> *unknown = nullptr) {
@@ -413,35 +466,21 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
       r += s[i];
       continue;
     }
-    // Only as far as the longest name read: a text of many "&" without ";" stays one pass.
-    const size_t semi = std::u32string_view(s).substr(i, 13).find(U';');
+    const size_t semi = ReferenceEnd(s, i);
     if (semi == std::u32string::npos) {
       r += s[i];
       continue;
     }
     std::string name;
-    for (size_t k = i + 1; k < i + semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
-    char32_t c = 0;
-    if (name == "amp") c = U'&';
-    else if (name == "lt") c = U'<';
-    else if (name == "gt") c = U'>';
-    else if (name == "quot") c = U'"';
-    else if (name == "apos") c = U'\'';
-    else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string digits = name.substr(hex ? 2 : 1);
-      uint32_t v = 0;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
-      if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && v > 0 && v <= 0x10FFFF)
-        c = v;
-    }
+    for (size_t k = i + 1; k < semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
+    const char32_t c = Referenced(name);
     if (c == 0) {
       if (unknown && !name.empty() && name[0] != '#') unknown->push_back(name);
       r += s[i];
       continue;
     }
     r += c;
-    i += semi;
+    i = semi;
   }
   return r;
 }
@@ -778,13 +817,43 @@ std::string SvgTagWatch::PageText(const std::u32string &text, bool count) {
       continue;
     }
     out += '?';
-    if (count) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-      Count(std::string("character ") + code);
-    }
+    if (count) Count(CharacterNamed(c));
   }
   return out;
+}
+
+void SvgTagWatch::AppendAsWritten(std::string &out, char32_t c) {
+  if (!latin_) {
+    AppendUtf8(out, c);
+    return;
+  }
+  char b = 0;
+  if (latin9_ ? ToLatin9(c, b) : ToCp1252(c, b)) {
+    out += b;
+    return;
+  }
+  out += '?';
+  Count(CharacterNamed(c));
+}
+
+std::string SvgTagWatch::Unescaped(const std::string &raw, bool named) {
+  if (raw.find('&') == std::string::npos) return raw;
+  const std::string text = named ? Expand(raw) : raw;
+  std::string r;
+  r.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t semi = text[i] != '&' ? std::string::npos : ReferenceEnd(text, i);
+    const std::string name = semi == std::string::npos ? std::string() : text.substr(i + 1, semi - i - 1);
+    const char32_t c = named || name.rfind('#', 0) == 0 ? Referenced(name) : 0;
+    if (c == 0) {
+      if (named && !name.empty() && name[0] != '#') Count("entity &" + name + ";");
+      r += text[i];
+      continue;
+    }
+    AppendAsWritten(r, c);
+    i = semi;
+  }
+  return r;
 }
 
 bool SvgTagWatch::Length(const std::string &name, const std::string &value, int axis, const State &s, double &user) {
@@ -989,7 +1058,7 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     return;
   }
   if (name == "font-family") {
-    s.fontFamily = FamilyName(PageText(Entities(Decode(v)), true));
+    s.fontFamily = FamilyName(PageText(Decode(v), true));
     return;
   }
   if (name == "font-weight") {
@@ -1281,7 +1350,7 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
             FlushText();
             Append(Decode(cdata_));
           } else if (inStyle_) {
-            sheet_ += Expand(styleText_);
+            sheet_ += Unescaped(styleText_);
             styleText_.clear();
             sheet_ += cdata_;
           }
@@ -1392,9 +1461,10 @@ void SvgTagWatch::DocType(const std::string &tag) {
     if (name.empty() || i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;  // SYSTEM, PUBLIC: not read
     const size_t end = tag.find(tag[i], i + 1);
     if (end == std::string::npos) continue;
-    // The first declaration of a name holds, as in XML.
+    // The first declaration of a name holds, as in XML. Its character references are read
+    // here, other entities where it is used, as XML reads them.
     if (entityAt_.emplace(name, entities_.size()).second) {
-      entities_.emplace_back(name, tag.substr(i + 1, end - i - 1));
+      entities_.emplace_back(name, Unescaped(tag.substr(i + 1, end - i - 1), false));
       longestEntity_ = std::max(longestEntity_, name.size());
     }
   }
@@ -1568,7 +1638,9 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
     DocType(written);
     return;
   }
-  const std::string tag = Expand(written);
+  // References are read in each attribute value, not in the tag as written: a declared
+  // entity holding a quote ends no value.
+  const std::string &tag = written;
   if (tag[0] == '?') {
     // The XML declaration names the file's encoding.
     if (LowerName(tag.substr(0, 4)) == "?xml") {
@@ -1640,8 +1712,9 @@ void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
   const std::string name = at < open_.size() ? open_[at].name : LocalName(written);
   if (inStyle_ && name == "style") {
     inStyle_ = false;
-    // Entities the document type declares stand for their rules outside CDATA.
-    sheet_ += Expand(styleText_);
+    // Outside CDATA the rules are character data: their references are read before CSS reads
+    // them (the entities the document type declares stand for their rules).
+    sheet_ += Unescaped(styleText_);
     styleText_.clear();
     StyleSheet(sheet_);
     sheet_.clear();
@@ -1673,7 +1746,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     collect_ = false;
     return;
   }
-  const auto attrs = Attributes(rest);
+  // Every value read as XML reads it, once, before anything looks at it.
+  auto attrs = Attributes(rest);
+  for (auto &[name, value] : attrs) value = Unescaped(value);
   Node n;
   if (!open_.empty()) n.svgDefault = open_.back().svgDefault;
   // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
@@ -1703,7 +1778,11 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   }
   std::string classes;
   for (const auto &[name, value] : attrs)
-    if (name == "class") classes = " " + value + " ";
+    if (name == "class") {
+      // Parted by any blank: a tab or a line break, written or as a reference, too.
+      classes = " " + value + " ";
+      std::replace_if(classes.begin(), classes.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    }
   n.classes = classes;
   Decls ruled;
   // Only the rules filed under its name or one of its classes are looked at (a style sheet

@@ -168,6 +168,13 @@ class SvgTagWatch {
   bool tagCut_ = false;  // the tag read now had a value cut
   void DocType(const std::string &tag);
   std::string Expand(const std::string &raw, bool content = false);
+  // An attribute value or a style sheet's character data as an XML parser reads it: the
+  // declared entities, then &amp; &lt; &gt; &quot; &apos; and character references, each read
+  // once ("&amp;quot;" is "&quot;"); another entity stays as written, named. With named false
+  // (an entity's value where it is declared) only character references are read.
+  std::string Unescaped(const std::string &raw, bool named = true);
+  // A character in the file's encoding: UTF-8 or the one-byte encoding it declares.
+  void AppendAsWritten(std::string &out, char32_t c);
   void MarkupReference(char c);
   bool Markup(const std::string &name, int depth) const;
   void Append(const std::u32string &text);

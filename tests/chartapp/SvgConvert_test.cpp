@@ -1042,6 +1042,10 @@ TEST_F(SvgConverter, TheFontShorthandAndItsPartsTheLaterWins) {
       {"<g style=\"font:italic 20px serif\"><text style=\"font:inherit\" font-family=\"DejaVu Sans\">T</text></g>",
        "Times New Roman", 20, kItalic, ""},
       {"<text font-size=\"20\" font-weight=\"bold\" style=\"font:caption\">T</text>", "", 20, kBold, "font 1"},
+      {"<style>.k{font-family:&quot;DejaVu Sans&quot;, serif}</style><text class=\"k\" font-size=\"20\">T</text>",
+       "DejaVu Sans", 20, 0, ""},
+      // A reference is read once: what "&amp;#65;" stands for is the letters "&#65;".
+      {"<text font-size=\"20\" font-family=\"&amp;#65;\">T</text>", "&#65;", 20, 0, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.svg);
@@ -1503,6 +1507,56 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
         {290, 270, 310, 290, 0x000000}, {90, 470, 110, 490, 0x000000}},
        "colour url(x\"y.svg#g) blue 1, colour url(x\\ y.svg#g) red 1", {}},
+      {"a reference in a style sheet, a style or an attribute is read before the paint: the quote or \")\" it stands "
+       "for (with leading zeros too) makes url() no reference; \"&amp;quot;\" is read once",
+       head + "<style>rect.a{fill:url(x&quot;y.svg#g) red}</style>\n" + rect + "class=\"a\"/>\n" + rect2 +
+           "style=\"fill:url(x&#41;y.svg#g) red\"/>\n<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" "
+           "fill=\"url(x&#x00000000022;y.svg#g) blue\"/>\n<rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" "
+           "fill=\"url(x&amp;quot;y.svg#g) #00ff00\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}},
+       {{90, 70, 110, 90, 0x000000}, {290, 70, 310, 90, 0x000000}, {90, 270, 110, 290, 0x000000},
+        {290, 270, 310, 290, 0x00FF00}},
+       "colour url(x\"y.svg#g) red 1, colour url(x)y.svg#g) red 1, colour url(x\"y.svg#g) blue 1", {}},
+      {"references in a colour, a class, a selector, display, a length, a transform, the viewBox and an id",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 &#50;10 297\">\n"
+       "<defs><linearGradient id=\"g&#49;\"><stop offset=\"0\" stop-color=\"#00ff00\"/></linearGradient></defs>\n"
+       "<style>rect.&#98;{fill:blue} rect.c{fill:#00ff00}</style>\n" + rect + "fill=\"&#35;ff0000\"/>\n" + rect2 +
+           "class=\"b\"/>\n<rect class=\"&#99;\" x=\"20\" y=\"120\" width=\"60\" height=\"40\"/>\n"
+           "<rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" fill=\"red\" display=\"&#110;one\"/>\n"
+           "<rect width=\"&#54;0\" height=\"40\" fill=\"blue\" transform=\"translate(20,&#50;20)\"/>\n"
+           "<rect x=\"120\" y=\"220\" width=\"60\" height=\"40\" fill=\"url(#g1) red\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}, {100, 480, ""}, {300, 480, "colour url(#g1) red"}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
+        {90, 470, 110, 490, 0xFF0000}},
+       "colour url(#g1) red 1", {}},
+      {"a \"&lt;\" in a style sheet starts no element; CDATA is read as written",
+       head + "<style><![CDATA[rect.a{fill:url(x&quot;y.svg#g) red}]]> &lt;rect x=\"20\" y=\"120\" width=\"60\" "
+              "height=\"40\" fill=\"blue\"/&gt; rect.b{fill:#00ff00}</style>\n" + rect + "class=\"a\"/>\n" + rect2 +
+           "class=\"b\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x000000}},
+       "style rule <rect x=\"20\" y=\"120\" width=\"60... 1", {}},
+      {"an entity the document type declares: its character references read where it is declared, its value one "
+       "value of the attribute it stands in",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY red \"&#38;#35;ff0000\"> <!ENTITY q 'a\" fill=\"red'> "
+       "<!ENTITY u 'x\"y'> <!ENTITY lt \"&#38;#60;\">]>\n" + head + rect + "fill=\"&red;\"/>\n" + rect2 + "class=\"&q;\"/>\n"
+           "<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" fill=\"url(&u;.svg#g) blue\"/>\n"
+           "<text x=\"20\" y=\"220\" font-size=\"10\">&red; &lt; &#00000000051;</text>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x000000}, {90, 270, 110, 290, 0x000000}},
+       "colour url(x\"y.svg#g) blue 1", {"#ff0000 < 3"}},
+      {"a class list parted by a tab or a line break, written or as a reference",
+       head + "<style>rect.b{fill:red}</style>\n" + rect + "class=\"a\tb\"/>\n" + rect2 + "class=\"a&#9;b\"/>\n"
+              "<rect class=\"a\nb\" x=\"20\" y=\"120\" width=\"60\" height=\"40\"/>\n"
+              "<rect class=\"a&#10;b\" x=\"120\" y=\"120\" width=\"60\" height=\"40\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x0000FF}, {90, 270, 110, 290, 0x0000FF},
+        {290, 270, 310, 290, 0x0000FF}},
+       "", {}},
+      {"SVG's namespace written with a character reference",
+       "<svg xmlns=\"http://www.w3.org/2000/sv&#103;\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n" +
+           rect + "fill=\"red\"/>\n</svg>\n",
+       {{100, 80, ""}}, {{90, 70, 110, 90, 0x0000FF}}, "", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -2143,6 +2197,33 @@ TEST_F(SvgConverter, ALatin9FileKeepsItsEuroSignAndLetters) {
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].text, page);
     EXPECT_EQ(notice, "");
+  }
+}
+
+// A character reference in a value stands for its character in the file's own encoding:
+// the class written as a letter meets the selector written as a reference; one the page
+// cannot hold is named where a font is drawn; an entity declared nowhere (rsvg refuses the
+// file) is named.
+TEST_F(SvgConverter, AReferenceInAValueIsTheCharacterInTheFilesEncoding) {
+  struct Case {
+    const char *encoding, *e;  // the declaration; "e" with an acute accent as it writes it
+  };
+  const Case cases[] = {{"", "\xC3\xA9"}, {"ISO-8859-15", "\xE9"}, {"ISO-8859-1", "\xE9"}, {"windows-1252", "\xE9"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(*c.encoding ? c.encoding : "UTF-8");
+    const std::string svg =
+        std::string(*c.encoding ? std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n" : "") +
+        "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<style>.caf&#233;{fill:#0000ff}</style>\n"
+        "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"&nbsp;red\"/>\n"
+        "<text class=\"caf" + c.e + "\" x=\"1\" y=\"20\" font-size=\"10\" font-family=\"Caf&#233; &#8364; &#x4E2D;\">T"
+        "</text>\n</svg>\n";
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(svg, scale, &notice);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].fill, 0xFF0000);
+    EXPECT_EQ(drawn[1].fontName, "Caf\xE9 \x80 ?");
+    EXPECT_EQ(notice, "entity &nbsp; 1, colour &nbsp;red 1, character U+4E2D 1");
   }
 }
 
