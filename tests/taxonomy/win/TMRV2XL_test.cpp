@@ -1272,15 +1272,18 @@ TEST_F(SearchWindowTest, MapWindowKeepingDrawnObjectsKeepsTheSearchWindowOpen) {
   MapCtx.DrawnUnexported = false;
 }
 
-// The map button only where a map window is built into the program.
+// The map button only where a map window is built into the program and the map's object
+// types are in the user-data folder (MRVMap leaves them there when it closes).
 TEST_F(SearchWindowTest, MapButtonOnlyWithAMapWindow) {
-  starttest::Spit(dir_ / "config" / "Vendrix" / "MRVMAP.MPT", "map\r\n");
+  const fs::path types = dir_ / "config" / "Vendrix" / "MRVMAP.MPT";
   ASSERT_FALSE(MapPluginInstalled());
   const struct {
     MapPluginFn hook;
-    bool shown;
-  } cases[] = {{MapPluginHook, false}, {FakeMapStart, true}};
+    bool types, shown;
+  } cases[] = {{MapPluginHook, true, false}, {FakeMapStart, false, false}, {FakeMapStart, true, true}};
   for (const auto &c : cases) {
+    if (c.types) starttest::Spit(types, "map\r\n");
+    else fs::remove(types);
     HookFor hook(MapPluginHook, c.hook);
     TMRV2XL *w = screen_ ? SearchAgain(4) : OpenSearch(4);  // LOCALITY, with a map profile
     ASSERT_NE(w, nullptr);
