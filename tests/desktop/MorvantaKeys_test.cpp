@@ -313,6 +313,29 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWind
   EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
+// Alt+F4 a few milliseconds after the Enter, tried many times: the window manager's close of
+// the tree may be read only once the record window has taken the keyboard (the tree is blocked
+// by it again then). The key was pressed before, so the close is still the record window's.
+TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheEnterClosesTheRecordWindowEveryTime) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  s_.CountGoing();
+  for (int pace : {15, 30, 45, 60}) {
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(std::to_string(pace) + " ms, try " + std::to_string(i + 1));
+      const int gone = s_.Gone();
+      s_.Keys({"Return", "alt+F4"}, pace);
+      ASSERT_TRUE(Session::WaitFor([&] {
+        return !s_.Running() || (s_.Gone() > gone && ActiveId() == tree && s_.Windows("^Species").empty());
+      })) << "active: " << s_.ActiveTitle();
+      ASSERT_TRUE(s_.Running()) << s_.Log();
+    }
+  }
+  EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
 // The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
 // before the window has the keyboard: the window manager asks the main screen (still active) to
 // close. That close is the search window's: it goes, and the main screen is back with the
