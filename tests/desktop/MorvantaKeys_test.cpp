@@ -336,6 +336,30 @@ TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheEnterClosesTheRecordWindowEver
   EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
+// The tree's own close button clicked once its record window is up (moved aside, so the tree's
+// title bar shows): the tree is blocked by the record window, and that close asked after the
+// window took the keyboard is no close of the record window. Alt+F4 then closes the record
+// window, and the tree is there with the keyboard.
+TEST_F(MorvantaKeys, TheTreesCloseButtonClickedWhileItsRecordWindowIsUpClosesNothing) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    s_.Keys({"Return"}, 120);
+    const std::string record = s_.WaitWindow("^Species");
+    ASSERT_FALSE(record.empty());
+    ASSERT_TRUE(s_.WaitActive("^Species"));
+    s_.MoveWindow(record, 0, 600);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.Y(record) >= 600; }));
+    s_.Click(tree, s_.Width(tree) - 10, -10);  // the title bar's close button, at its right end
+    s_.Keys({"alt+F4"}, 120);
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+  }
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
 // The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
 // before the window has the keyboard: the window manager asks the main screen (still active) to
 // close. That close is the search window's: it goes, and the main screen is back with the

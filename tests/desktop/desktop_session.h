@@ -507,6 +507,13 @@ class Session {
   // The height and width of the window's own pixels (inside the frame); 0 when it is gone.
   int Height(const std::string &id) { return Geometry(id, "HEIGHT="); }
   int Width(const std::string &id) { return Geometry(id, "WIDTH="); }
+  // Where the window's own pixels begin on the screen (below its title bar).
+  int Y(const std::string &id) { return Geometry(id, "Y="); }
+  // The window moved by the window manager, its frame's corner to x, y of the screen.
+  void MoveWindow(const std::string &id, int x, int y) {
+    Trace("move " + id + " to " + std::to_string(x) + ", " + std::to_string(y));
+    Run({"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)}, XEnv());
+  }
   int Geometry(const std::string &id, const std::string &field) {
     std::string out;
     Run({"xdotool", "getwindowgeometry", "--shell", id}, XEnv(), &out);
