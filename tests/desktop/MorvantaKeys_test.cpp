@@ -383,4 +383,28 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
   }
 }
 
+// The same a few milliseconds apart, many times: the main screen's close may be read only once
+// the search window has taken the keyboard (the main screen takes closes again then). The key
+// was pressed before: the search window goes, the main screen stays.
+TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheLetterThatOpensTheSearchWindowClosesItEveryTime) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  const std::string main = ActiveId();
+  s_.CountGoing();
+  for (int pace : {15, 30, 45, 60}) {
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(std::to_string(pace) + " ms, try " + std::to_string(i + 1));
+      const int gone = s_.Gone();
+      s_.Keys({"alt+s", "alt+F4"}, pace);
+      ASSERT_TRUE(Session::WaitFor([&] {
+        return !s_.Running() || (s_.Gone() > gone && ActiveId() == main && s_.Windows(kSearch).empty());
+      })) << "active: " << s_.ActiveTitle();
+      ASSERT_TRUE(s_.Running()) << s_.Log();
+    }
+  }
+}
+
 }  // namespace
