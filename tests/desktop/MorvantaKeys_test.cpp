@@ -321,8 +321,10 @@ TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheEnterClosesTheRecordWindowEver
   const std::string tree = SpeciesTree();
   ASSERT_FALSE(tree.empty());
   s_.CountGoing();
-  for (int pace : {15, 30, 45, 60}) {
-    for (int i = 0; i < 12; ++i) {
+  // The window manager is late with the close when the key comes just as it puts the window
+  // on the screen: that moment moves with the machine's load, so the pace sweeps past it.
+  for (int pace = 10; pace <= 150; pace += 5) {
+    for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(std::to_string(pace) + " ms, try " + std::to_string(i + 1));
       const int gone = s_.Gone();
       s_.Keys({"Return", "alt+F4"}, pace);
@@ -333,6 +335,36 @@ TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheEnterClosesTheRecordWindowEver
     }
   }
   EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
+// The same as the window manager does it when busy, every time: Enter on a species, a key
+// pressed on (Shift, it types nothing), and the tree's close asked with the time the key was
+// pressed at, but sent only once the record window has the keyboard. The record window goes,
+// the tree stays with the keyboard. A close asked with a time after the record window took
+// the keyboard (the tree's own close button clicked meanwhile) closes nothing: Esc then
+// closes the record window, and the tree is there.
+TEST_F(MorvantaKeys, TheTreesCloseAskedBeforeTheRecordWindowTookTheKeyboardClosesThatWindow) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  for (bool before : {true, true, true, false, false}) {
+    SCOPED_TRACE(before ? "asked before" : "asked after");
+    s_.Keys({"Return"}, 0);
+    uint32_t pressed = s_.ServerTime();
+    s_.Keys({"shift"}, 0);
+    ASSERT_NE(s_.WaitWindow("^Species"), "");
+    ASSERT_TRUE(s_.WaitActive("^Species"));
+    if (!before) {
+      s_.Keys({"shift"}, 0);  // the record window's own now
+      pressed = s_.ServerTime();
+    }
+    s_.AskToClose(tree, pressed);
+    if (!before) s_.Keys({"Escape"}, 120);
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  }
   EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
