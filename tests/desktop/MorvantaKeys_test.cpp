@@ -292,13 +292,19 @@ TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
 // Enter on a species and Alt+F4 right after it, before the record window has the keyboard: the
 // window manager asks the tree to close, as the tree was still active. That close is the record
 // window's, as the keys typed meanwhile are: it goes, the tree stays with the keyboard, and the
-// program goes on (the tree closed under its own record window freed that window twice).
+// program goes on (the tree closed under its own record window freed that window twice). The
+// window manager's close may be read only once the record window has taken the keyboard (the
+// tree is blocked by it again then): that happens when the key comes just as the window manager
+// puts the window on the screen, a moment that moves with the machine's load, so the pace
+// sweeps past it. The key was pressed before, so that close is the record window's too.
 TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWindow) {
   ASSERT_TRUE(s_.Ok());
   const std::string tree = SpeciesTree();
   ASSERT_FALSE(tree.empty());
   s_.CountGoing();
-  for (int pace : {0, 0, 60, 60}) {
+  std::vector<int> paces{0, 0};
+  for (int pace = 10; pace <= 150; pace += 5) paces.insert(paces.end(), {pace, pace});
+  for (int pace : paces) {
     SCOPED_TRACE(pace);
     const int gone = s_.Gone();
     s_.Keys({"Return", "alt+F4"}, pace);
@@ -310,31 +316,6 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWind
     EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
   }
   // The tree is the one it was, and its next record window takes keys as ever.
-  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
-}
-
-// Alt+F4 a few milliseconds after the Enter, tried many times: the window manager's close of
-// the tree may be read only once the record window has taken the keyboard (the tree is blocked
-// by it again then). The key was pressed before, so the close is still the record window's.
-TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheEnterClosesTheRecordWindowEveryTime) {
-  ASSERT_TRUE(s_.Ok());
-  const std::string tree = SpeciesTree();
-  ASSERT_FALSE(tree.empty());
-  s_.CountGoing();
-  // The window manager is late with the close when the key comes just as it puts the window
-  // on the screen: that moment moves with the machine's load, so the pace sweeps past it.
-  for (int pace = 10; pace <= 150; pace += 5) {
-    for (int i = 0; i < 2; ++i) {
-      SCOPED_TRACE(std::to_string(pace) + " ms, try " + std::to_string(i + 1));
-      const int gone = s_.Gone();
-      s_.Keys({"Return", "alt+F4"}, pace);
-      ASSERT_TRUE(Session::WaitFor([&] {
-        return !s_.Running() || (s_.Gone() > gone && ActiveId() == tree && s_.Windows("^Species").empty());
-      })) << "active: " << s_.ActiveTitle();
-      ASSERT_TRUE(s_.Running()) << s_.Log();
-    }
-  }
-  EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
   EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
@@ -395,7 +376,8 @@ TEST_F(MorvantaKeys, TheTreesCloseButtonClickedWhileItsRecordWindowIsUpClosesNot
 // The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
 // before the window has the keyboard: the window manager asks the main screen (still active) to
 // close. That close is the search window's: it goes, and the main screen is back with the
-// keyboard (the main screen closed, and the base with it).
+// keyboard (the main screen closed, and the base with it). Also a few milliseconds apart, many
+// times: the main screen's close may be read only once the search window has the keyboard.
 TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
   ASSERT_TRUE(s_.Ok());
   const std::string start = StartScreen();
@@ -404,38 +386,17 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
   ASSERT_TRUE(MainScreen(kLanguages[1]));
   const std::string main = ActiveId();
   s_.CountGoing();
-  for (int pace : {0, 60}) {
+  std::vector<int> paces{0, 60};
+  for (int pace : {15, 30, 45, 60}) paces.insert(paces.end(), 8, pace);
+  for (int pace : paces) {
     SCOPED_TRACE(pace);
     const int gone = s_.Gone();
     s_.Keys({"alt+s", "alt+F4"}, pace);
-    ASSERT_TRUE(Session::WaitFor([&] { return !s_.Running() || (s_.Gone() > gone && ActiveId() == main); }))
-        << "active: " << s_.ActiveTitle();
+    ASSERT_TRUE(Session::WaitFor([&] {
+      return !s_.Running() || (s_.Gone() > gone && ActiveId() == main && s_.Windows(kSearch).empty());
+    })) << "active: " << s_.ActiveTitle();
     ASSERT_TRUE(s_.Running()) << s_.Log();
     EXPECT_TRUE(s_.Windows(kSearch).empty()) << "the search window stayed";
-  }
-}
-
-// The same a few milliseconds apart, many times: the main screen's close may be read only once
-// the search window has taken the keyboard (the main screen takes closes again then). The key
-// was pressed before: the search window goes, the main screen stays.
-TEST_F(MorvantaKeys, AltF4AFewMillisecondsAfterTheLetterThatOpensTheSearchWindowClosesItEveryTime) {
-  ASSERT_TRUE(s_.Ok());
-  const std::string start = StartScreen();
-  ASSERT_FALSE(start.empty());
-  ASSERT_TRUE(Launcher(start, kLanguages[1]));
-  ASSERT_TRUE(MainScreen(kLanguages[1]));
-  const std::string main = ActiveId();
-  s_.CountGoing();
-  for (int pace : {15, 30, 45, 60}) {
-    for (int i = 0; i < 8; ++i) {
-      SCOPED_TRACE(std::to_string(pace) + " ms, try " + std::to_string(i + 1));
-      const int gone = s_.Gone();
-      s_.Keys({"alt+s", "alt+F4"}, pace);
-      ASSERT_TRUE(Session::WaitFor([&] {
-        return !s_.Running() || (s_.Gone() > gone && ActiveId() == main && s_.Windows(kSearch).empty());
-      })) << "active: " << s_.ActiveTitle();
-      ASSERT_TRUE(s_.Running()) << s_.Log();
-    }
   }
 }
 
