@@ -71,6 +71,24 @@ class Holder : public QObject {
     return nullptr;
   }
   int Count() const { return static_cast<int>(held_.size() + passed_.size()); }
+  // A close of window (its X id) with the time of the press that asked for it, read after a
+  // window opened by a key typed to window took the keyboard: when pressed before that, it is
+  // that window's as the keys typed meanwhile were (window is blocked by it again and would
+  // never see the close). A close pressed later (the person clicked window's own close
+  // button) stays window's. Returns the window it goes to, once; null otherwise.
+  QWidget *ClosedBeforeTheTakeOver(quint64 window, quint64 time) {
+    if (holding_ && from_ && from_->handle() && from_->winId() == window) return nullptr;  // asked as it comes
+    const TakenOver took = took_;
+    if (time == 0 || took.upTo == 0 || !took.window || !took.window->isVisible() || !took.from ||
+        !took.from->handle() || took.from->winId() != window)
+      return nullptr;
+    if (static_cast<int32_t>(static_cast<quint32>(time) - static_cast<quint32>(took.upTo)) > 0) return nullptr;
+    took_ = {};
+    return took.window;
+  }
+  // The time of the last key or button pressed or let go that the window system has reported
+  // until now; 0 where it reports none.
+  std::function<quint64()> inputSoFar_;
 
   void Hold(QWidget *window, bool modal, QWindow *from) {
     QWindow *own = window ? window->windowHandle() : nullptr;
@@ -327,6 +345,7 @@ class Holder : public QObject {
         // The window has the keyboard: what was held goes first, then this key as it came,
         // unless a held key closed it or moved it on: then this one waits behind the rest.
         QPointer<QWidget> target = target_;
+        TookKeyboard();
         Release(true);
         if (held_.empty() && wait_ == Wait::None && !holding_ && target && target->isVisible()) return false;
         if (ev->spontaneous()) Keep(ev);
@@ -599,6 +618,19 @@ class Holder : public QObject {
     return false;
   }
 
+  // The window held for has the keyboard now: what the person pressed by now came before.
+  struct TakenOver {
+    QPointer<QWidget> window;
+    QPointer<QWindow> from;
+    quint64 upTo = 0;
+  };
+  TakenOver took_;
+  void TookKeyboard() {
+    took_ = {};
+    if (!inputSoFar_ || !from_ || !target_) return;
+    took_ = {target_, from_, inputSoFar_()};
+  }
+
   // Every window works out anew whether a modal window blocks it.
   static void Reblock() {
     for (QWindow *w : QGuiApplication::topLevelWindows()) w->setTransientParent(w->transientParent());
@@ -709,6 +741,7 @@ class Holder : public QObject {
       const bool elsewhere = (modal && modal != target_ && !target_->isAncestorOf(modal)) ||
                              (!modal_ && active && active != target_ && active->windowHandle() != from_);
       if (ready || elsewhere) {
+        if (ready) TookKeyboard();
         Release(true);
       } else if (exposed && asked_.elapsed() >= kAskAgainMs) {
         // A window system that leaves it inactive is asked again.
@@ -947,9 +980,15 @@ class KeyboardReports : public QAbstractNativeEventFilter {
       const auto *m = reinterpret_cast<xcb_client_message_event_t *>(ev);
       if (m->format == 32 && protocols_ != XCB_ATOM_NONE && m->type == protocols_ &&
           m->data.data32[0] == deleteWindow_)
-        return RepeatsTheLastClose(m->data.data32[1]);
+        return RepeatsTheLastClose(m->data.data32[1]) || ToTheWindowThatCame(m->window, m->data.data32[1]);
     }
     return false;
+  }
+  // The time of the last key or button pressed or let go, of all the server reported until
+  // now; 0 when none.
+  xcb_timestamp_t InputSoFar() {
+    ReadAllSent();
+    return inputs_.empty() ? XCB_CURRENT_TIME : inputs_.back().time;
   }
 
  private:
@@ -959,6 +998,17 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     return false;
   }
   static bool After(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<int32_t>(a - b) > 0; }
+  // A close pressed for window before the window a key of it opened took the keyboard, read
+  // only after that: it goes to that window (see Holder::ClosedBeforeTheTakeOver).
+  bool ToTheWindowThatCame(xcb_window_t window, xcb_timestamp_t time) {
+    QWidget *coming = Holder::Get().ClosedBeforeTheTakeOver(window, time);
+    if (!coming) return false;
+    QPointer<QWidget> w(coming);
+    QTimer::singleShot(0, coming, [w] {
+      if (w && w->isVisible()) w->close();
+    });
+    return true;
+  }
   // Every report the server sent until now is read: one round trip, then what came before it.
   void ReadAllSent() {
     if (xcb_connection_has_error(c_)) return;
@@ -1797,6 +1847,7 @@ void Install() {
       Reports() = &presses;
       QCoreApplication::instance()->installNativeEventFilter(&presses);
       Holder::Get().reported_ = [](const KeyReport &key) { return presses.Reported(key); };
+      Holder::Get().inputSoFar_ = [] { return static_cast<quint64>(presses.InputSoFar()); };
     }
   }
 #endif

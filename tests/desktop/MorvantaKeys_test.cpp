@@ -292,13 +292,19 @@ TEST_F(MorvantaKeys, AltF4ClosesARecordWindowOfTheTreeViewRightAsItOpens) {
 // Enter on a species and Alt+F4 right after it, before the record window has the keyboard: the
 // window manager asks the tree to close, as the tree was still active. That close is the record
 // window's, as the keys typed meanwhile are: it goes, the tree stays with the keyboard, and the
-// program goes on (the tree closed under its own record window freed that window twice).
+// program goes on (the tree closed under its own record window freed that window twice). The
+// window manager's close may be read only once the record window has taken the keyboard (the
+// tree is blocked by it again then): that happens when the key comes just as the window manager
+// puts the window on the screen, a moment that moves with the machine's load, so the pace
+// sweeps past it. The key was pressed before, so that close is the record window's too.
 TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWindow) {
   ASSERT_TRUE(s_.Ok());
   const std::string tree = SpeciesTree();
   ASSERT_FALSE(tree.empty());
   s_.CountGoing();
-  for (int pace : {0, 0, 60, 60}) {
+  std::vector<int> paces{0, 0};
+  for (int pace = 10; pace <= 150; pace += 5) paces.insert(paces.end(), {pace, pace});
+  for (int pace : paces) {
     SCOPED_TRACE(pace);
     const int gone = s_.Gone();
     s_.Keys({"Return", "alt+F4"}, pace);
@@ -313,10 +319,65 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheEnterThatOpensARecordWindowClosesThatWind
   EXPECT_TRUE(RecordWindowComesAndGoes(tree));
 }
 
+// The same as the window manager does it when busy, every time: Enter on a species, a key
+// pressed on (Shift, it types nothing), and the tree's close asked with the time the key was
+// pressed at, but sent only once the record window has the keyboard. The record window goes,
+// the tree stays with the keyboard. A close asked with a time after the record window took
+// the keyboard (the tree's own close button clicked meanwhile) closes nothing: Esc then
+// closes the record window, and the tree is there.
+TEST_F(MorvantaKeys, TheTreesCloseAskedBeforeTheRecordWindowTookTheKeyboardClosesThatWindow) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  for (bool before : {true, true, true, false, false}) {
+    SCOPED_TRACE(before ? "asked before" : "asked after");
+    s_.Keys({"Return"}, 0);
+    uint32_t pressed = s_.ServerTime();
+    s_.Keys({"shift"}, 0);
+    ASSERT_NE(s_.WaitWindow("^Species"), "");
+    ASSERT_TRUE(s_.WaitActive("^Species"));
+    if (!before) {
+      s_.Keys({"shift"}, 0);  // the record window's own now
+      pressed = s_.ServerTime();
+    }
+    s_.AskToClose(tree, pressed);
+    if (!before) s_.Keys({"Escape"}, 120);
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+    EXPECT_FALSE(s_.ErrorShown()) << "a box after a record window closed unsaved";
+  }
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
+// The tree's own close button clicked once its record window is up (moved aside, so the tree's
+// title bar shows): the tree is blocked by the record window, and that close asked after the
+// window took the keyboard is no close of the record window. Alt+F4 then closes the record
+// window, and the tree is there with the keyboard.
+TEST_F(MorvantaKeys, TheTreesCloseButtonClickedWhileItsRecordWindowIsUpClosesNothing) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string tree = SpeciesTree();
+  ASSERT_FALSE(tree.empty());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    s_.Keys({"Return"}, 120);
+    const std::string record = s_.WaitWindow("^Species");
+    ASSERT_FALSE(record.empty());
+    ASSERT_TRUE(s_.WaitActive("^Species"));
+    s_.MoveWindow(record, 0, 600);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.Y(record) >= 600; }));
+    s_.Click(tree, s_.Width(tree) - 10, -10);  // the title bar's close button, at its right end
+    s_.Keys({"alt+F4"}, 120);
+    ASSERT_TRUE(s_.WaitGone("^Species"));
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == tree; })) << "active: " << s_.ActiveTitle();
+  }
+  EXPECT_TRUE(RecordWindowComesAndGoes(tree));
+}
+
 // The search window of the main screen opened by its letter and Alt+F4 pressed right after it,
 // before the window has the keyboard: the window manager asks the main screen (still active) to
 // close. That close is the search window's: it goes, and the main screen is back with the
-// keyboard (the main screen closed, and the base with it).
+// keyboard (the main screen closed, and the base with it). Also a few milliseconds apart, many
+// times: the main screen's close may be read only once the search window has the keyboard.
 TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
   ASSERT_TRUE(s_.Ok());
   const std::string start = StartScreen();
@@ -325,12 +386,15 @@ TEST_F(MorvantaKeys, AltF4RightAfterTheLetterThatOpensTheSearchWindowClosesIt) {
   ASSERT_TRUE(MainScreen(kLanguages[1]));
   const std::string main = ActiveId();
   s_.CountGoing();
-  for (int pace : {0, 60}) {
+  std::vector<int> paces{0, 60};
+  for (int pace : {15, 30, 45, 60}) paces.insert(paces.end(), 8, pace);
+  for (int pace : paces) {
     SCOPED_TRACE(pace);
     const int gone = s_.Gone();
     s_.Keys({"alt+s", "alt+F4"}, pace);
-    ASSERT_TRUE(Session::WaitFor([&] { return !s_.Running() || (s_.Gone() > gone && ActiveId() == main); }))
-        << "active: " << s_.ActiveTitle();
+    ASSERT_TRUE(Session::WaitFor([&] {
+      return !s_.Running() || (s_.Gone() > gone && ActiveId() == main && s_.Windows(kSearch).empty());
+    })) << "active: " << s_.ActiveTitle();
     ASSERT_TRUE(s_.Running()) << s_.Log();
     EXPECT_TRUE(s_.Windows(kSearch).empty()) << "the search window stayed";
   }

@@ -507,6 +507,13 @@ class Session {
   // The height and width of the window's own pixels (inside the frame); 0 when it is gone.
   int Height(const std::string &id) { return Geometry(id, "HEIGHT="); }
   int Width(const std::string &id) { return Geometry(id, "WIDTH="); }
+  // Where the window's own pixels begin on the screen (below its title bar).
+  int Y(const std::string &id) { return Geometry(id, "Y="); }
+  // The window moved by the window manager, its frame's corner to x, y of the screen.
+  void MoveWindow(const std::string &id, int x, int y) {
+    Trace("move " + id + " to " + std::to_string(x) + ", " + std::to_string(y));
+    Run({"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)}, XEnv());
+  }
   int Geometry(const std::string &id, const std::string &field) {
     std::string out;
     Run({"xdotool", "getwindowgeometry", "--shell", id}, XEnv(), &out);
@@ -687,6 +694,57 @@ class Session {
       }
     }
     free(map);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // sent when answered
+    xcb_disconnect(c);
+  }
+  // The X server's time now (a property changed on a window of the test's own, as any X
+  // client learns it); 0 when there is no connection.
+  uint32_t ServerTime() {
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    uint32_t time = 0;
+    if (!xcb_connection_has_error(c)) {
+      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+      const xcb_window_t w = xcb_generate_id(c);
+      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_create_window(c, 0, w, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                        XCB_CW_EVENT_MASK, &mask);
+      xcb_change_property(c, XCB_PROP_MODE_APPEND, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+      xcb_flush(c);
+      while (xcb_generic_event_t *ev = xcb_wait_for_event(c)) {
+        const bool changed = (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (changed) time = reinterpret_cast<xcb_property_notify_event_t *>(ev)->time;
+        free(ev);
+        if (changed) break;
+      }
+    }
+    xcb_disconnect(c);
+    return time;
+  }
+  // The close the window manager asks the window for (WM_DELETE_WINDOW), with the time of the
+  // press that asked for it, sent as the window manager sends it: late, when it is busy.
+  void AskToClose(const std::string &window, uint32_t time) {
+    Trace("close asked of " + window + " at " + std::to_string(time));
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+      ADD_FAILURE() << "no X connection";
+      xcb_disconnect(c);
+      return;
+    }
+    auto atom = [c](const char *name) {
+      xcb_intern_atom_reply_t *r =
+          xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+      const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+      free(r);
+      return a;
+    };
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = static_cast<xcb_window_t>(std::stoul(window));
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = time;
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e));
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // sent when answered
     xcb_disconnect(c);
   }
