@@ -38,6 +38,14 @@ void Trim(std::string &s) {
   TrimStr(s);
 }
 
+// Blanks and line breaks off both ends; those inside stay as written (a "\" before a line
+// break of a style sheet voids an address, one before a blank is an escaped blank).
+void TrimEnds(std::string &s) {
+  constexpr std::string_view kBlank(" \t\r\n\f\0", 6);
+  const size_t from = s.find_first_not_of(kBlank);
+  s = from == std::string::npos ? std::string() : s.substr(from, s.find_last_not_of(kBlank) - from + 1);
+}
+
 // Positions and sizes beyond 10 km of paper draw nothing sensible; held there, a position
 // plus a size plus the page offset still fits in 32 bits.
 constexpr double kSvgCoordMax = 1e8;
@@ -502,6 +510,45 @@ std::string NameAsRead(const std::string &written) {
   return written;
 }
 
+// The length of the CSS escape that opens at s[at] (a "\"): up to six hex digits and the
+// one blank after them ("\29 " is ")"), or the character after it.
+size_t EscapeLength(std::string_view s, size_t at) {
+  size_t j = at + 1;
+  while (j < s.size() && j - at <= 6 && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+  if (j == at + 1) return std::min<size_t>(2, s.size() - at);
+  if (j < s.size() && (s[j] == ' ' || s[j] == '\t' || s[j] == '\n' || s[j] == '\r' || s[j] == '\f')) ++j;
+  return j - at;
+}
+
+// CSS text with its escapes read ("f\ill" and "\66 ill" are fill, "\2e" a dot): one for an
+// ASCII character becomes it; in a name (all false) only a letter, a digit, "-" or "_", so
+// that an escaped blank, dot or colon stays part of the name it is in. One that stays (a
+// character past ASCII, a blank) keeps its "\": what holds it is named, not matched.
+std::string CssUnescaped(std::string_view s, bool all = false) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] != '\\') {
+      out += s[i++];
+      continue;
+    }
+    const size_t n = EscapeLength(s, i);
+    unsigned c = 128;
+    if (n > 1 && std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
+      size_t digits = 1;
+      while (digits < n && digits <= 6 && std::isxdigit(static_cast<unsigned char>(s[i + digits]))) ++digits;
+      c = std::stoul(std::string(s.substr(i + 1, digits - 1)), nullptr, 16);
+    } else if (n > 1 && s[i + 1] != '\n' && s[i + 1] != '\r' && s[i + 1] != '\f') {
+      c = static_cast<unsigned char>(s[i + 1]);
+    }
+    const bool nameChar = c < 128 && (std::isalnum(static_cast<int>(c)) || c == '-' || c == '_');
+    if (nameChar || (all && c > 0 && c < 128)) out += static_cast<char>(c);
+    else out.append(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 // Where an unquoted url(...) that opens at css[at] ends (its ")", or the last character); npos
 // when none opens there. A "/*" inside one is part of the address, as CSS reads it.
 size_t UnquotedUrlEnd(const std::string &css, size_t at) {
@@ -540,6 +587,23 @@ size_t QuotedEnd(const std::string &text, size_t at) {
   size_t j = at + 1;
   while (j < text.size() && text[j] != text[at] && text[j] != '\n') j += text[j] == '\\' ? 2 : 1;
   return std::min(j, text.size() - 1);
+}
+
+// The address of the url(...) that v begins with, as written (its line breaks kept) without
+// the blanks around it, and where its ")" stands (npos when it has none). An escaped ")" or
+// one inside a quoted address closes nothing.
+std::string UrlAddress(const std::string &v, size_t &close) {
+  close = 4;
+  while (close < v.size() && (v[close] == ' ' || v[close] == '\t' || v[close] == '\n' || v[close] == '\r')) ++close;
+  if (close < v.size() && (v[close] == '"' || v[close] == '\'')) close = QuotedEnd(v, close) + 1;
+  while (close < v.size() && v[close] != ')') close += v[close] == '\\' ? EscapeLength(v, close) : 1;
+  if (close >= v.size()) {
+    close = std::string::npos;
+    return {};
+  }
+  std::string address = v.substr(4, close - 4);
+  TrimEnds(address);
+  return address;
 }
 
 // CSS text without its comments; a "/*" inside a quoted string or an unquoted url(...) opens
@@ -595,6 +659,11 @@ std::vector<std::pair<std::string, std::string>> Attributes(const std::string &t
       const size_t close = text.find(q, i);
       value = text.substr(i, close == std::string::npos ? std::string::npos : close - i);
       i = close == std::string::npos ? n : close + 1;
+      // A line break (CR LF one) or tab in a value is a blank, as XML reads it: "\" before
+      // one in a style is an escaped blank, not a "\" before a line break as in a sheet.
+      value.erase(std::unique(value.begin(), value.end(), [](char a, char b) { return a == '\r' && b == '\n'; }),
+                  value.end());
+      std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
     } else {
       const size_t vs = i;
       while (i < n && !blank(text[i])) ++i;
@@ -619,14 +688,15 @@ void Declarations(const std::string &style, Decls &normal, Decls &important) {
     if (colon == std::string::npos) continue;
     std::string name = decl.substr(0, colon), v = decl.substr(colon + 1);
     Trim(name);
-    Trim(v);
+    name = CssUnescaped(name);  // "f\ill" is fill
+    TrimEnds(v);
     bool weighty = false;
     if (const size_t bang = v.rfind('!'); bang != std::string::npos) {
-      std::string mark = LowerName(v.substr(bang + 1));
+      std::string mark = LowerName(CssUnescaped(v.substr(bang + 1)));
       Trim(mark);
       if (mark == "important") {
         v.resize(bang);
-        Trim(v);
+        TrimEnds(v);
         weighty = true;
       }
     }
@@ -681,7 +751,9 @@ Decls FontTakenApart(const Decls &all) {
       for (const char *part : {"font-style", "font-weight", "font-size", "font-family"}) out.emplace_back(part, "inherit");
       continue;
     }
-    std::istringstream in(value);
+    std::string flat = value;  // the family read to the end, over the sheet's line breaks
+    std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    std::istringstream in(flat);
     std::string tok, style = "normal", weight = "normal", size, family;
     while (in >> tok) {
       const std::string t = LowerName(tok);
@@ -967,6 +1039,13 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     if (!WithoutEffect(LowerName(name))) Count(Cut(name, 30));
     return;
   }
+  // A word written with an escape ("bol\d", "mi\64 dle"): not read as a word, named. (A
+  // paint's is named as a colour not known, a number's as a value not read.)
+  if (OneOf(name, {"font-family", "font-weight", "font-style", "text-anchor", "paint-order", "writing-mode"}) &&
+      v.find('\\') != std::string::npos) {
+    Count("value " + name + "=" + Cut(v, 20));
+    return;
+  }
   if (l == "inherit") {
     // The parent's value, which the state holds: but opacity is no inherited property, the
     // state holds the ancestors' product; inherit takes the parent's own once more.
@@ -983,24 +1062,30 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     // pattern it names is said as not drawn.
     bool standIn = false;
     if (l.rfind("url(", 0) == 0) {
-      // An escaped character ("\)", "\'") is part of the address, as CSS reads it.
-      size_t close = 4;
-      while (close < v.size() && v[close] != ')') close += v[close] == '\\' ? 2 : 1;
-      if (close >= v.size()) close = std::string::npos;
-      // An unquoted address holding a quote, a "(" or a blank, or a "\" before a line break,
-      // is no reference (the whole value is void, as in CSS): not drawn in the colour after it.
-      // The value's line breaks are blanks by now, so a "\" before any blank counts as that.
-      std::string address = close == std::string::npos ? std::string() : v.substr(4, close - 4);
-      Trim(address);
+      // Read with its line breaks as written (CR LF one, as XML reads it): an attribute's are
+      // blanks by now, a style sheet's are not.
+      std::string kept = value;
+      kept.erase(std::unique(kept.begin(), kept.end(), [](char a, char b) { return a == '\r' && b == '\n'; }), kept.end());
+      TrimEnds(kept);
+      // An escaped character ("\)", "\'", "\29 ", "\ ") is part of the address, as CSS reads it.
+      size_t close = 0;
+      const std::string address = UrlAddress(kept, close);
+      // An unquoted address holding a quote, a "(", a blank or a line break, or a "\" before
+      // a line break, is no reference (the whole value is void, as in CSS): not drawn in the
+      // colour after it.
       bool noReference = false;
       if (!address.empty() && address[0] != '"' && address[0] != '\'')
-        for (size_t i = 0; i < address.size() && !noReference; i += address[i] == '\\' ? 2 : 1)
-          noReference = std::string_view("\"'( \t\r\n").find(address[i]) != std::string_view::npos ||
-                        (address[i] == '\\' && (i + 1 == address.size() || address[i + 1] == ' '));
-      std::string fallback = close == std::string::npos || noReference ? std::string() : v.substr(close + 1);
+        for (size_t i = 0; i < address.size() && !noReference; i += address[i] == '\\' ? EscapeLength(address, i) : 1)
+          noReference = std::string_view("\"'( \t\r\n\f").find(address[i]) != std::string_view::npos ||
+                        (address[i] == '\\' && (i + 1 == address.size() || address[i + 1] == '\n' ||
+                                                 address[i + 1] == '\r' || address[i + 1] == '\f'));
+      std::string fallback = close == std::string::npos || noReference ? std::string() : kept.substr(close + 1);
       Trim(fallback);
       if (!fallback.empty()) paint = fallback, standIn = true;
     }
+    // A colour word or #rrggbb written with escapes ("r\65 d") is the colour; a number is no
+    // number with one ("rgb(0,0,2\35 5)"), as CSS reads them.
+    if (paint.find('\\') != std::string::npos && paint.find('(') == std::string::npos) paint = CssUnescaped(paint);
     // currentColor is the color of the element that paints, whichever element said it: it
     // is taken when the element paints, after all its own declarations.
     const bool current = LowerName(paint) == "currentcolor";
@@ -1149,7 +1234,8 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
   if (OneOf(name, {"x", "y", "width", "height", "cx", "cy", "r", "x1", "y1", "x2", "y2", "dx", "dy", "rx", "ry",
                    "viewbox", "d", "points"}))
     return;  // positions of other elements, which SVG does not read either
-  if (WithoutEffect(name) || DefaultValue(v)) return;
+  // A name still holding an escape ("displ\ay", a line break in it) is none, named whatever its value.
+  if (name.find('\\') == std::string::npos && (WithoutEffect(name) || DefaultValue(v))) return;
   Count(name);
 }
 
@@ -1195,16 +1281,22 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     Declarations(body, *decls, *important);
     selectors += ',';
     if (OnlyForAState(selectors)) continue;
+    // The next "," of the list; an escaped one ("\,") is part of a name.
+    const auto nextComma = [&selectors](size_t at) {
+      while (at < selectors.size() && selectors[at] != ',') at += selectors[at] == '\\' ? EscapeLength(selectors, at) : 1;
+      return at < selectors.size() ? at : std::string::npos;
+    };
     size_t from = 0;
-    for (size_t comma = selectors.find(','); comma != std::string::npos; comma = selectors.find(',', from)) {
+    for (size_t comma = nextComma(0); comma != std::string::npos; comma = nextComma(from)) {
       std::string sel = selectors.substr(from, comma - from);
       from = comma + 1;
       Trim(sel);
+      sel = CssUnescaped(sel);  // ".\61" is ".a"; an escape that stays is named below
       if (sel.empty()) continue;
       Rule r;
       r.decls = decls;
       r.important = important;
-      bool plain = sel.find_first_of(">+~[]:#()") == std::string::npos;
+      bool plain = sel.find_first_of(">+~[]:#()\\") == std::string::npos;
       std::istringstream parts(sel);
       std::string part;
       std::vector<Simple> chain;
@@ -1395,10 +1487,14 @@ void SvgTagWatch::Finish(const DrawFn &draw) {
   if (inText_) FinishText(draw);
   // An empty page from a file that is no drawing, or one cut short, is not the whole drawing.
   for (const auto &[v, times] : standIns_) {
-    const size_t hash = v.find('#'), close = v.find(')');
-    const std::string id = hash == std::string::npos || close == std::string::npos || close < hash
-                               ? std::string()
-                               : v.substr(hash + 1, close - hash - 1);
+    // The address as the paint reader took it: its quotes off, its escapes read ("#\67" is "#g").
+    size_t close = 0;
+    std::string address = UrlAddress(v, close);
+    if (address.size() >= 2 && (address[0] == '"' || address[0] == '\'') && address.back() == address[0])
+      address = address.substr(1, address.size() - 2);
+    address = CssUnescaped(address, true);
+    const size_t hash = address.find('#');
+    const std::string id = hash == std::string::npos ? std::string() : address.substr(hash + 1);
     if (!id.empty() && paintIds_.count(id) != 0)
       for (int i = 0; i < times; ++i) Count("colour " + Cut(v, 30));
   }
@@ -1736,7 +1832,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   const size_t end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
   const std::string written = tag.substr(0, end);
   std::string rest = tag.substr(end);
-  Trim(rest);
+  TrimEnds(rest);  // a value's line breaks are read with it
   const bool selfClosing = !rest.empty() && rest.back() == '/';
   if (open_.size() + tooDeep_ >= kSvgDepthMax) {
     // Deeper than any drawing needs (rsvg reads 256 levels): not read, so that a file of a

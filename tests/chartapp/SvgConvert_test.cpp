@@ -1046,6 +1046,7 @@ TEST_F(SvgConverter, TheFontShorthandAndItsPartsTheLaterWins) {
        "DejaVu Sans", 20, 0, ""},
       // A reference is read once: what "&amp;#65;" stands for is the letters "&#65;".
       {"<text font-size=\"20\" font-family=\"&amp;#65;\">T</text>", "&#65;", 20, 0, ""},
+      {"<style>.k{font:bold\r\n 20px\n\t'DejaVu Sans'}</style><text class=\"k\">T</text>", "DejaVu Sans", 20, kBold, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.svg);
@@ -1353,6 +1354,16 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
                            "viewBox=\"0 0 210 297\">\n";
   const std::string rect = "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" ";  // probe (100, 80)
   const std::string rect2 = "<rect x=\"120\" y=\"20\" width=\"60\" height=\"40\" ";  // probe (300, 80)
+  // Boxes of 40 by 30 in four columns and rows of 50 from (10, 10); their middles in pixels.
+  const auto Box = [](int col, int row, const std::string &attrs) {
+    return "<rect x=\"" + std::to_string(10 + 50 * col) + "\" y=\"" + std::to_string(10 + 50 * row) +
+           "\" width=\"40\" height=\"30\" " + attrs + "/>\n";
+  };
+  const auto BoxX = [](int col) { return 2 * (30 + 50 * col); };
+  const auto BoxY = [](int row) { return 2 * (25 + 50 * row); };
+  const auto BoxHas = [&](int col, int row, int colour) {
+    return Region{BoxX(col) - 5, BoxY(row) - 5, BoxX(col) + 5, BoxY(row) + 5, colour};
+  };
   const std::string utf16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + head + rect +
                             "fill=\"#00ff00\"/>\n<text x=\"20\" y=\"120\" font-size=\"10\">H\xC3\xB6hle \xE2\x80\x9A "
                             "\xC4\x9A</text>\n</svg>\n";
@@ -1557,6 +1568,33 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        "<svg xmlns=\"http://www.w3.org/2000/sv&#103;\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n" +
            rect + "fill=\"red\"/>\n</svg>\n",
        {{100, 80, ""}}, {{90, 70, 110, 90, 0x0000FF}}, "", {}},
+      {"an escape in a selector, a property's name or a colour word is read as CSS reads it; one that stays is named",
+       head + "<style>.\\61 {fill:red} rect.\\62{fill:blue} \\72 ect.c{fill:#00ff00} .d{f\\ill:none} .k\\,.e{fill:blue} "
+              ".f{fill:r\\65 d}</style>\n" + Box(0, 0, "class=\"a\"") + Box(1, 0, "class=\"b\"") + Box(2, 0, "class=\"c\"") +
+           Box(3, 0, "class=\"d\"") + Box(0, 1, "class=\"e\"") + Box(1, 1, "class=\"f\"") +
+           Box(2, 1, "style=\"d\\isplay:none\"") + Box(3, 1, "style=\"opacit\\y:0\"") +
+           Box(0, 2, "style=\"displ\\ay:none\"") + Box(1, 2, "style=\"fill:#\\30 0ff00\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), ""}, {BoxX(1), BoxY(1), ""}, {BoxX(2), BoxY(1), ""}, {BoxX(3), BoxY(1), ""},
+        {BoxX(0), BoxY(2), ""}, {BoxX(1), BoxY(2), ""}},
+       {BoxHas(0, 0, 0x0000FF), BoxHas(1, 0, 0xFF0000), BoxHas(2, 0, 0x00FF00), BoxHas(3, 0, 0xFFFFFF),
+        BoxHas(0, 1, 0x000000), BoxHas(1, 1, 0x0000FF), BoxHas(2, 1, 0xFFFFFF), BoxHas(0, 2, 0x000000),
+        BoxHas(1, 2, 0x00FF00)},
+       "style rule .k\\,.e 1, displ\\ay 1", {}},
+      {"a hex escape takes the blank or the CR LF after it, a \")\" in a quoted address ends no url(), a line break "
+       "in a style is a blank to escape; the gradient of a quoted or escaped address is named",
+       head + "<defs><linearGradient id=\"q\"><stop offset=\"0\" stop-color=\"#00ff00\"/></linearGradient></defs>\n"
+              "<style>.g{fill:url(x\\29\r\ny.svg#g) blue}</style>\n" + Box(0, 0, "style=\"fill:url(x\\29 y.svg#g) blue\"") +
+           Box(1, 0, "style=\"fill:url('x)y.svg#g') #00ff00\"") + Box(2, 0, "class=\"g\"") +
+           Box(3, 0, "fill=\"url(x\\29\ty.svg#g) red\"") + Box(0, 1, "fill=\"url('#q') red\"") +
+           Box(1, 1, "style=\"fill:url(#\\71) red\"") + Box(2, 1, "style=\"fill:url(x\\29  y.svg#g) red\"") +
+           Box(3, 1, "style=\"fill:url(x\\\r\ny.svg#g) blue\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), "colour url('#q') red"}, {BoxX(1), BoxY(1), "colour url(#\\71) red"}, {BoxX(2), BoxY(1), ""},
+        {BoxX(3), BoxY(1), ""}},
+       {BoxHas(0, 0, 0xFF0000), BoxHas(1, 0, 0x00FF00), BoxHas(2, 0, 0xFF0000), BoxHas(3, 0, 0x0000FF),
+        BoxHas(2, 1, 0x000000), BoxHas(3, 1, 0xFF0000)},
+       "colour url(x\\29  y.svg#g) red 1, colour url('#q') red 1, colour url(#\\71) red 1", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
