@@ -3,6 +3,8 @@
 // ogr2ogr and the project's form reader; a new table checked with ogrinfo and dbfread.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include <algorithm>
@@ -1068,6 +1070,54 @@ TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
         err);
     for (const auto &place : places) EXPECT_GT(told[place.id], 0) << place.id;
   }
+}
+
+// A definition reached through a link whose file cannot go in with the rest in one step (onto
+// another disk) stops the change before anything changes, and the box names that link, not
+// the table, whose own file could go in.
+TEST_F(StructureTest, AChangeStoppedByALinkNamesTheLink) {
+  const fs::path shm = "/dev/shm";
+  std::string tmpl = (shm / "vxstructlinkXXXXXX").string();
+  if (!fs::is_directory(shm) || !mkdtemp(tmpl.data())) GTEST_SKIP() << "no second disk";
+  const fs::path away = tmpl.c_str();
+  struct Gone {
+    fs::path p;
+    ~Gone() { fs::remove_all(p); }
+  } gone{away};
+  struct stat a {}, b {};
+  if (::stat(away.c_str(), &a) != 0 || ::stat(base_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second disk";
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR"), 0);
+  struct FreeNames {
+    ~FreeNames() { FreeErrorNames(); }
+  } freeNames;
+  vxbox::Recorder recorder;
+  FreshBase();
+  fs::copy_file(base_ / "SPECIES.VX2", away / "SPECIES.VX2");
+  fs::remove(base_ / "SPECIES.VX2");
+  fs::create_symlink(away / "SPECIES.VX2", base_ / "SPECIES.VX2");
+  std::map<std::string, std::string> before;
+  for (const auto &e : fs::directory_iterator(base_)) before[e.path().filename().string()] = ReadAll(e.path());
+  const std::string definition = ReadAll(away / "SPECIES.VX2");
+  ClearErrorStack();
+  vxbox::Shown().clear();
+  StructureModel m;
+  ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", true));
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 52011200);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  ASSERT_EQ(vxbox::Shown().size(), 1u);
+  const vxbox::Box box = vxbox::Shown()[0];
+  EXPECT_NE(box.extra.find("SPECIES.VX2"), std::string::npos) << box.extra;
+  EXPECT_NE(box.details.find(vxbox::CausedLine(52011200, kOsNotSameDevice)), std::string::npos) << box.details;
+  std::map<std::string, std::string> after;
+  for (const auto &e : fs::directory_iterator(base_)) after[e.path().filename().string()] = ReadAll(e.path());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(base_ / "SPECIES.VX2")));
+  EXPECT_EQ(ReadAll(away / "SPECIES.VX2"), definition);
+  ClearErrorStack();
 }
 
 }  // namespace
