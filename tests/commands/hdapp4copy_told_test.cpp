@@ -4,9 +4,6 @@
 // after its point of no return with a later step failing is a warning naming the table.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "commands/hdapp4.h"
@@ -19,6 +16,7 @@
 #include "tests/commands/hdapp4_testutil.h"
 #include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_tmp.h"
 #include "tests/common/vx_told.h"
 
 namespace comtest {
@@ -314,16 +312,9 @@ TEST_F(ToldCommandTest, ACopyTheDiskRefusesTellsTheDisksAnswer) {
 // A memo file name that is a link onto another disk stops COPY before anything changes, and
 // the box names that link, not the table, whose own file could go in.
 TEST_F(ToldCommandTest, ACopyStoppedByAMemoLinkNamesTheLink) {
-  std::string tmpl = "/dev/shm/vxcopylinkXXXXXX";
-  if (!fs::is_directory("/dev/shm") || !mkdtemp(tmpl.data())) GTEST_SKIP() << "no second disk";
-  const fs::path away = tmpl.c_str();
-  struct Gone {
-    fs::path p;
-    ~Gone() { fs::remove_all(p); }
-  } gone{away};
-  struct stat a {}, b {};
-  if (::stat(away.c_str(), &a) != 0 || ::stat(dir_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
-    GTEST_SKIP() << "no second disk";
+  const VxOtherDiskFolder other(dir_.string());
+  if (other.path.empty()) GTEST_SKIP() << "no second disk";
+  const fs::path away = other.path;
   FreeErrorNames();
   for (const char *f : {"HSYSTEM", "VENDRIX"})
     ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + "/data/" + f + ".ERR"), 0) << f;

@@ -3,8 +3,6 @@
 // ogr2ogr and the project's form reader; a new table checked with ogrinfo and dbfread.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include <algorithm>
@@ -34,6 +32,7 @@
 #include "tests/commands/HDPrg_testutil.h"
 #include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_tmp.h"
 
 namespace {
 
@@ -1020,14 +1019,18 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
   }
 }
 
+// The error names of the file layer and of the structure change, for the boxes' details.
+struct ErrorNames {
+  bool loaded = LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR") == 0 &&
+                LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR") == 0;
+  ~ErrorNames() { FreeErrorNames(); }
+};
+
 // A change the disk refuses (full, or no rights) while its new files are made ready beside the
 // table or put in place: the box names the file and its details give the disk's own answer.
 TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR"), 0);
-  struct FreeNames {
-    ~FreeNames() { FreeErrorNames(); }
-  } freeNames;
+  const ErrorNames names;
+  ASSERT_TRUE(names.loaded);
   vxbox::Recorder recorder;
   auto reset = [this] {
     FreshBase();
@@ -1076,22 +1079,11 @@ TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
 // another disk) stops the change before anything changes, and the box names that link, not
 // the table, whose own file could go in.
 TEST_F(StructureTest, AChangeStoppedByALinkNamesTheLink) {
-  const fs::path shm = "/dev/shm";
-  std::string tmpl = (shm / "vxstructlinkXXXXXX").string();
-  if (!fs::is_directory(shm) || !mkdtemp(tmpl.data())) GTEST_SKIP() << "no second disk";
-  const fs::path away = tmpl.c_str();
-  struct Gone {
-    fs::path p;
-    ~Gone() { fs::remove_all(p); }
-  } gone{away};
-  struct stat a {}, b {};
-  if (::stat(away.c_str(), &a) != 0 || ::stat(base_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
-    GTEST_SKIP() << "no second disk";
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR"), 0);
-  struct FreeNames {
-    ~FreeNames() { FreeErrorNames(); }
-  } freeNames;
+  const VxOtherDiskFolder other(base_.string());
+  if (other.path.empty()) GTEST_SKIP() << "no second disk";
+  const fs::path away = other.path;
+  const ErrorNames names;
+  ASSERT_TRUE(names.loaded);
   vxbox::Recorder recorder;
   FreshBase();
   fs::copy_file(base_ / "SPECIES.VX2", away / "SPECIES.VX2");
