@@ -145,7 +145,8 @@ int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::strin
       return PushErr(26061702, 0, memo);
   }
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
-  if (int32_t r = set.Commit()) return PushErr(26062000, OsStepFailed(OsStep::PutSetInPlace, r), name);
+  if (int32_t r = set.Commit())
+    return PushErr(26062000, OsStepFailed(OsStep::PutSetInPlace, r), set.Refused().empty() ? name : set.Refused());
   // error ids: 26062206
   WarnOfWaitingFiles(set, 26062206, name);
   return 0;
@@ -208,7 +209,8 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   r = CreateStructureCopy(area, set.Path(FileNamePart(name)), owner);
   if (r != 0) return r;
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
-  if (r = set.Commit(); r != 0) return PushErr(26051000, OsStepFailed(OsStep::PutSetInPlace, r), name);
+  if (r = set.Commit(); r != 0)
+    return PushErr(26051000, OsStepFailed(OsStep::PutSetInPlace, r), set.Refused().empty() ? name : set.Refused());
   // error ids: 26051206
   WarnOfWaitingFiles(set, 26051206, name);
   return 0;

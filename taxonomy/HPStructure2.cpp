@@ -930,7 +930,9 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   }
   CloseAllWorkAreas(none);
   FormSize = noSizeClass.kept;
-  if (int32_t r = staged.Commit(backup)) return PushErr(52011200, OsStepFailed(OsStep::PutSetInPlace, r), table);
+  // A member whose place the set cannot reach (a link into a folder it may not write in) is named.
+  if (int32_t r = staged.Commit(backup))
+    return PushErr(52011200, OsStepFailed(OsStep::PutSetInPlace, r), set.Refused().empty() ? table : set.Refused());
   // Files of the change still in the hidden folder go in at the next open of the table: the
   // change is done and says so; the form is not laid out over a set not yet in place.
   // error ids: 52011406

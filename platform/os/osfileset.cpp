@@ -108,6 +108,18 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
   return OsWhereLinksLead(to);
 }
 
+// True when the file at place (no link) is there and this program may not put another in its
+// place although its folder takes new names: another's file in a folder where only owners may
+// (the sticky bit, as /tmp) or a file locked against change. Root may replace another's file.
+bool MayNotReplace(const std::string &place, const struct stat &folder) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, place.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &sx) != 0) return false;
+  if (S_ISDIR(sx.stx_mode)) return false;
+  if (sx.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) return true;
+  const uid_t me = ::geteuid();
+  return (folder.st_mode & S_ISVTX) && me != 0 && sx.stx_uid != me && folder.st_uid != me;
+}
+
 // Every file of the set can be moved to its place in one step: a link leading to another disk
 // or into a folder not there would keep its file waiting for good.
 int32_t PlacesReachable(const std::string &dir, const std::string &staging, const std::vector<std::string> &names,
@@ -124,6 +136,9 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
     if (r == kOsOk && st.st_dev != home.st_dev) r = kOsNotSameDevice;
     // Nor into a folder that takes no new name from this program (its rights, a folder locked).
     if (r == kOsOk && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) r = LastErrno();
+    // Nor over a file it may not replace: marked ready, the set would wait for good, and the
+    // owner's next open would put it in place over the owner's file.
+    if (r == kOsOk && MayNotReplace(to, st)) r = OsErrorFromErrno(EPERM);
     // Nor a link that leads to a folder (a folder in the place itself may yet be taken away).
     if (r == kOsOk && linked && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
     if (r != kOsOk) {

@@ -16,6 +16,7 @@
 #include "tests/commands/hdapp4_testutil.h"
 #include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_tmp.h"
 #include "tests/common/vx_told.h"
 
 namespace comtest {
@@ -306,6 +307,32 @@ TEST_F(ToldCommandTest, ACopyTheDiskRefusesTellsTheDisksAnswer) {
       EXPECT_GT(told, 0);
     }
   }
+}
+
+// A memo file name that is a link onto another disk stops COPY before anything changes, and
+// the box names that link, not the table, whose own file could go in.
+TEST_F(ToldCommandTest, ACopyStoppedByAMemoLinkNamesTheLink) {
+  const VxOtherDiskFolder other(dir_.string());
+  if (other.path.empty()) GTEST_SKIP() << "no second disk";
+  const fs::path away = other.path;
+  FreeErrorNames();
+  for (const char *f : {"HSYSTEM", "VENDRIX"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + "/data/" + f + ".ERR"), 0) << f;
+  Demo();
+  fs::create_symlink(away / "SPCOPY.DBT", dir_ / "SPCOPY.DBT");
+  RunAll({"USE SPECIES"});
+  ClearErrorStack();
+  EXPECT_NE(Run("COPY TO SPCOPY"), 0);
+  ASSERT_EQ(ErrorCauseId(), 26062000) << Stack();
+  const vxbox::Box box = vxbox::ShowPending();
+  EXPECT_NE(box.extra.find("SPCOPY.DBT"), std::string::npos) << box.extra;
+  EXPECT_NE(box.details.find(vxbox::CausedLine(26062000, kOsNotSameDevice)), std::string::npos) << box.details;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "SPCOPY.DBF")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "SPCOPY.DBT")));
+  EXPECT_TRUE(fs::is_empty(away));
+  for (const auto &e : fs::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+  FreeErrorNames();
 }
 
 // A memo file that cannot be written (a full disk) fails COPY with the disk's own error kept,

@@ -32,6 +32,7 @@
 #include "tests/commands/HDPrg_testutil.h"
 #include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_tmp.h"
 
 namespace {
 
@@ -1018,14 +1019,18 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
   }
 }
 
+// The error names of the file layer and of the structure change, for the boxes' details.
+struct ErrorNames {
+  bool loaded = LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR") == 0 &&
+                LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR") == 0;
+  ~ErrorNames() { FreeErrorNames(); }
+};
+
 // A change the disk refuses (full, or no rights) while its new files are made ready beside the
 // table or put in place: the box names the file and its details give the disk's own answer.
 TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
-  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2MRV.ERR"), 0);
-  struct FreeNames {
-    ~FreeNames() { FreeErrorNames(); }
-  } freeNames;
+  const ErrorNames names;
+  ASSERT_TRUE(names.loaded);
   vxbox::Recorder recorder;
   auto reset = [this] {
     FreshBase();
@@ -1068,6 +1073,43 @@ TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
         err);
     for (const auto &place : places) EXPECT_GT(told[place.id], 0) << place.id;
   }
+}
+
+// A definition reached through a link whose file cannot go in with the rest in one step (onto
+// another disk) stops the change before anything changes, and the box names that link, not
+// the table, whose own file could go in.
+TEST_F(StructureTest, AChangeStoppedByALinkNamesTheLink) {
+  const VxOtherDiskFolder other(base_.string());
+  if (other.path.empty()) GTEST_SKIP() << "no second disk";
+  const fs::path away = other.path;
+  const ErrorNames names;
+  ASSERT_TRUE(names.loaded);
+  vxbox::Recorder recorder;
+  FreshBase();
+  fs::copy_file(base_ / "SPECIES.VX2", away / "SPECIES.VX2");
+  fs::remove(base_ / "SPECIES.VX2");
+  fs::create_symlink(away / "SPECIES.VX2", base_ / "SPECIES.VX2");
+  std::map<std::string, std::string> before;
+  for (const auto &e : fs::directory_iterator(base_)) before[e.path().filename().string()] = ReadAll(e.path());
+  const std::string definition = ReadAll(away / "SPECIES.VX2");
+  ClearErrorStack();
+  vxbox::Shown().clear();
+  StructureModel m;
+  ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", true));
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 52011200);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  ASSERT_EQ(vxbox::Shown().size(), 1u);
+  const vxbox::Box box = vxbox::Shown()[0];
+  EXPECT_NE(box.extra.find("SPECIES.VX2"), std::string::npos) << box.extra;
+  EXPECT_NE(box.details.find(vxbox::CausedLine(52011200, kOsNotSameDevice)), std::string::npos) << box.details;
+  std::map<std::string, std::string> after;
+  for (const auto &e : fs::directory_iterator(base_)) after[e.path().filename().string()] = ReadAll(e.path());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(base_ / "SPECIES.VX2")));
+  EXPECT_EQ(ReadAll(away / "SPECIES.VX2"), definition);
+  ClearErrorStack();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -232,6 +234,100 @@ TEST_F(FileSetTest, AMemberThatIsALinkStaysALink) {
       EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
   }
   if (!away.empty()) fs::remove_all(away);
+}
+
+// A file the person may not replace (another's in a folder where only owners may, as /tmp; a
+// file locked against change) stops the set before anything changes. Marked ready, the set
+// would wait there for good, and the owner's next open would put it over the owner's file.
+TEST_F(FileSetTest, AFileThePersonMayNotReplaceStopsTheSet) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user: run as root";
+  constexpr uid_t kPerson = 65534;
+  struct Case {
+    const char *what;
+    const char *member;  // from dir; T.DBF may be a link
+    const char *link;    // what T.DBF names ("" no link)
+    const char *end;     // the file the new table goes to, from dir
+    bool oldThere, persons, locked, goesIn;
+  } cases[] = {
+      {"another's file in a sticky folder", "stk/T.DBF", "", "stk/T.DBF", true, false, false, false},
+      {"a link onto another's file in a sticky folder", "T.DBF", "stk/t.dbf", "stk/t.dbf", true, false, false, false},
+      {"a lower-case link onto it", "T.DBF", "", "stk/t.dbf", true, false, false, false},
+      {"the person's own file in a sticky folder", "stk/T.DBF", "", "stk/T.DBF", true, true, false, true},
+      {"a file not there yet in a sticky folder", "stk/T.DBF", "", "stk/T.DBF", false, false, false, true},
+      {"a link to a file not there yet in a sticky folder", "T.DBF", "stk/t.dbf", "stk/t.dbf", false, false, false, true},
+      {"a file locked against change", "T.DBF", "", "T.DBF", true, true, true, false},
+      {"a link onto a locked file", "T.DBF", "stk/t.dbf", "stk/t.dbf", true, true, true, false},
+  };
+  fs::permissions(dir, fs::perms::all);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto &e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    fs::create_directory(dir / "stk");
+    fs::permissions(dir / "stk", fs::perms::all | fs::perms::sticky_bit);
+    if (std::string(c.what) == "a lower-case link onto it") fs::create_symlink("stk/t.dbf", dir / "t.dbf");
+    else if (*c.link) fs::create_symlink(c.link, dir / "T.DBF");
+    if (c.oldThere) {
+      Write(dir / c.end, "old table");
+      fs::permissions(dir / c.end, fs::perms::all);
+      if (c.persons) ASSERT_EQ(::chown((dir / c.end).c_str(), kPerson, kPerson), 0);
+    }
+    for (const auto &e : fs::directory_iterator(dir))
+      if (e.path().filename() != "stk") ASSERT_EQ(::lchown(e.path().c_str(), kPerson, kPerson), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kPerson, kPerson), 0);
+    struct Lock {
+      fs::path file;
+      ~Lock() {
+        std::string out;
+        if (!file.empty()) vxtold::Run({"chattr", "-i", file.string()}, out);
+      }
+    } lock;
+    if (c.locked) {
+      std::string out;
+      ASSERT_EQ(vxtold::Run({"chattr", "+i", (dir / c.end).string()}, out), 0) << out;
+      lock.file = dir / c.end;
+    }
+    auto listing = [this] {
+      std::map<std::string, std::string> out = Folder();
+      for (const auto &e : fs::directory_iterator(dir / "stk"))
+        out["stk/" + e.path().filename().string()] = e.is_directory() ? "<dir>" : ReadAll(e.path());
+      return out;
+    };
+    const auto before = listing();
+    // The set runs as the person, in a child: root may replace any file. Its exit tells the
+    // commit's answer: 0 told done with nothing waiting, 1 refused, 2 anything else.
+    const std::string member = Name(c.member);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kPerson) != 0 || ::setuid(kPerson) != 0) _exit(3);
+      OsFileSet set;
+      if (set.Begin(member) != 0) _exit(4);
+      Write(set.Path("T.DBF"), "new table");
+      set.KeepAs("T.DBF", "T.~DBF1");
+      const int32_t r = set.Commit();
+      if (r != 0) {
+        const bool named = set.Refused().find("DBF") != std::string::npos;
+        set.Discard();
+        _exit(named ? 1 : 5);
+      }
+      _exit(set.Waiting() == 0 ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.goesIn ? 0 : 1);
+    if (c.goesIn) {
+      EXPECT_EQ(ReadAll(dir / c.end), "new table");
+    } else {
+      EXPECT_EQ(listing(), before);
+      EXPECT_EQ(ReadAll(dir / c.end), "old table");
+    }
+    for (const char *link : {"T.DBF", "t.dbf"}) {
+      if (fs::exists(fs::symlink_status(dir / link)) && (*c.link || link[0] == 't')) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link))) << link;
+      }
+    }
+  }
+  ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
 }
 
 }  // namespace
