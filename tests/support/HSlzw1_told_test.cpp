@@ -95,11 +95,16 @@ struct ToldTest : ::testing::Test {
     int32_t count = 0;
     return AddFolderToArchive(w, Dir("src") + "*.*", Dir("out") + "BACKUP", log, count);
   }
-  // diff -r of a restore of out/ against the folder want ("" when they are the same).
-  std::string RestoreDiffers(const fs::path &want) {
+  // An empty restore folder and no error pending, before a restore.
+  void FreshRestore() {
     Clear("restore");
     ClearErrorStack();
-    if (int32_t r = ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1))
+  }
+  int32_t Restore() { return ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); }
+  // diff -r of a restore of out/ against the folder want ("" when they are the same).
+  std::string RestoreDiffers(const fs::path &want) {
+    FreshRestore();
+    if (int32_t r = Restore())
       return "the restore failed: " + std::to_string(r) + " " + TopError();
     return vxtold::DiffR(want, root / "restore");
   }
@@ -350,11 +355,7 @@ TEST_F(ToldTest, ARestoreThatCannotLookIsAnErrorNotAShorterBackup) {
   ASSERT_EQ(Pack(2000, 2), 0) << TopError();
   int whole = 0, failed = 0;
   vxkill::FailAtEachLookup(
-      [&] {
-        Clear("restore");
-        ClearErrorStack();
-      },
-      [&] { return ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); },
+      [&] { FreshRestore(); }, [&] { return Restore(); },
       [&](int point, int32_t r) {
         SCOPED_TRACE(point);
         const std::string diff = vxtold::DiffR(root / "src", root / "restore");
@@ -386,11 +387,7 @@ TEST_F(ToldTest, AVolumeThatCannotBeLookedAtTellsTheDisksAnswer) {
     SCOPED_TRACE(err);
     int told = 0, whole = 0;
     vxkill::FailAtEachLookup(
-        [&] {
-          Clear("restore");
-          ClearErrorStack();
-        },
-        [&] { return ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); },
+        [&] { FreshRestore(); }, [&] { return Restore(); },
         [&](int point, int32_t r) {
           SCOPED_TRACE(point);
           if (r == 0) {

@@ -119,6 +119,19 @@ class StructureTest : public prgtest::ProgramTest {
     if (memo) Add(m, "NOTES2", stText, "", {"Notizen 2", "Notes 2", "Notas 2"});
     return true;
   }
+  // A fresh base, no error pending, no box recorded: before each run of a walk.
+  void FreshBaseNothingShown() {
+    FreshBase();
+    ClearErrorStack();
+    vxbox::Shown().clear();
+  }
+  // Morvanta's structure change of SPECIES with FAMILIA and NOTES2 added; -1 when it did not load.
+  int32_t ChangeSpecies() {
+    StructureModel m;
+    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
+    StructureRun run;
+    return ApplyStructureChange(m, run);
+  }
   // Puts a fresh copy of the demonstration base in base_.
   void FreshBase() {
     fs::current_path(dir_);
@@ -1022,17 +1035,8 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
 // in the box and in every entry left, never the hidden folder the new files were made in.
 TEST_F(StructureTest, AFailedChangeNamesTheTablesFilesNotTheHiddenFolder) {
   vxbox::Recorder recorder;
-  auto reset = [this] {
-    FreshBase();
-    ClearErrorStack();
-    vxbox::Shown().clear();
-  };
-  auto job = [this]() -> int32_t {
-    StructureModel m;
-    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
-    StructureRun run;
-    return ApplyStructureChange(m, run);
-  };
+  auto reset = [this] { FreshBaseNothingShown(); };
+  auto job = [this] { return ChangeSpecies(); };
   const struct {
     bool lookup;
     int err;
@@ -1071,17 +1075,8 @@ TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
     ~FreeNames() { FreeErrorNames(); }
   } freeNames;
   vxbox::Recorder recorder;
-  auto reset = [this] {
-    FreshBase();
-    ClearErrorStack();
-    vxbox::Shown().clear();
-  };
-  auto job = [this]() -> int32_t {
-    StructureModel m;
-    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
-    StructureRun run;
-    return ApplyStructureChange(m, run);
-  };
+  auto reset = [this] { FreshBaseNothingShown(); };
+  auto job = [this] { return ChangeSpecies(); };
   const struct {
     int32_t id, message;
   } places[] = {{52011100, 14}, {52011200, 41}};
