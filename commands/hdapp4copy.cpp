@@ -94,6 +94,12 @@ int32_t KeepTarget(OsFileSet &set, const std::string &name, bool keepSik) {
   return 0;
 }
 
+// What was pushed about a file in the set's hidden folder names the file in place it was for.
+void NameStagedSet(const OsFileSet &set, const std::string &table) {
+  NameStagedTable(set.Path(FileNamePart(table)), table);
+  NameStagedFolderAs(set.Path(""), FolderOf(table));
+}
+
 // The structure of area as an empty table under name.
 int32_t CreateStructureCopy(WorkArea *area, const std::string &name, void *owner) {
   int32_t res = 0;
@@ -206,9 +212,13 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
     // A set left there that cannot be finished: the file that refused, with the disk's answer.
     return PushErr(26051000, OsStepFailed(OsStep::PrepareSet, r), set.Refused().empty() ? name : set.Refused());
   }
-  r = CreateStructureCopy(area, set.Path(FileNamePart(name)), owner);
-  if (r != 0) return r;
-  if (int32_t id = KeepTarget(set, name, keepSik)) return id;
+  // What a failing step pushed about the new files names the person's table, not the hidden folder.
+  const auto named = [&](int32_t id) {
+    if (id != 0) NameStagedSet(set, name);
+    return id;
+  };
+  if (int32_t id = named(CreateStructureCopy(area, set.Path(FileNamePart(name)), owner))) return id;
+  if (int32_t id = named(KeepTarget(set, name, keepSik))) return id;
   if (r = set.Commit(); r != 0)
     return PushErr(26051000, OsStepFailed(OsStep::PutSetInPlace, r), set.Refused().empty() ? name : set.Refused());
   // error ids: 26051206
@@ -240,12 +250,15 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   const std::string name = set.Path("$$$CPY.DBF");
   // A copy that fails names the target, never the staging name it was built under.
   struct NameTarget {
+    const OsFileSet &set;
     const std::string &staged, &target;
     const int32_t &res;
     ~NameTarget() {
-      if (res != 0) NameStagedTable(staged, target);
+      if (res == 0) return;
+      NameStagedTable(staged, target);
+      NameStagedSet(set, target);
     }
-  } named{name, target, res};
+  } named{set, name, target, res};
   const std::string sourceName = area->fileName;
   const uint8_t sourceMode = area->fileMode;
   int format = afRecords;

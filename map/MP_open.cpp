@@ -216,9 +216,8 @@ bool ReadObjectTypes(void *owner, const std::string &fileName) {
     const int32_t readError = f.readError;
     CloseFileQuiet(f);
     if (err == 0 && readError != 0) {
-      LastIOResult = readError;
       // error ids: 61012301
-      err = PushErr(61012301, 0, path);
+      err = PushErr(61012301, OsStepFailed(OsStep::Read, readError), path);
     }
     if (err == 0 && !any) err = PushErr(61012101, 0, path);
   }

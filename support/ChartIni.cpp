@@ -31,6 +31,8 @@ bool IsHeader(std::string_view line) {
 
 bool ChartIni::Load(const std::string &fileName) {
   lines_.clear();
+  raw_.clear();
+  coding_ = Coding::Bytes;
   // Non-blocking, so that a named pipe under the name is refused at once instead of waiting.
   const int fd = OsSysOpen(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   // Missing loads as empty; any other failure keeps the disk's answer for the error told.
@@ -58,6 +60,12 @@ bool ChartIni::Load(const std::string &fileName) {
   ::close(fd);
   // A byte-order mark some editors put first would hide the first section header.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (text.compare(0, 2, "\xFF\xFE") == 0) coding_ = Coding::Utf16Le;
+  if (text.compare(0, 2, "\xFE\xFF") == 0) coding_ = Coding::Utf16Be;
+  if (coding_ != Coding::Bytes) {
+    LoadUtf16(text.substr(2), coding_ == Coding::Utf16Be);
+    return ok;
+  }
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -65,6 +73,58 @@ bool ChartIni::Load(const std::string &fileName) {
     lines_.push_back(line);
   }
   return ok;
+}
+
+void ChartIni::LoadUtf16(std::string_view bytes, bool bigEndian) {
+  const auto unit = [&](size_t i) {
+    const auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+    return bigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+  };
+  std::string line, raw;
+  bool lacking = false;
+  const auto end = [&] {
+    lines_.push_back(line);
+    raw_.push_back(lacking ? raw : std::string());
+    line.clear();
+    raw.clear();
+    lacking = false;
+  };
+  // An odd last byte is no character.
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t u = unit(i);
+    size_t len = 2;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t v = unit(i + 2);
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+        len = 4;
+      }
+    }
+    if (u == '\n') {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        if (raw.size() >= 2) raw.resize(raw.size() - 2);
+      }
+      end();
+      continue;
+    }
+    unsigned char c = '?';
+    if (!OsUnicodeToAnsi(u, c)) lacking = true;
+    line += static_cast<char>(c);
+    raw.append(bytes.substr(i, len));
+    i += len - 2;
+  }
+  if (!line.empty() || !raw.empty()) end();
+}
+
+std::string ChartIni::Encoded(const std::string &line) const {
+  std::string out;
+  for (const unsigned char c : line) {
+    const char16_t u = OsAnsiToUnicode(c);
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += coding_ == Coding::Utf16Be ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
 }
 
 int ChartIni::FindSection(std::string_view section) const {
@@ -113,6 +173,7 @@ void ChartIni::Set(std::string_view section, std::string_view key, std::string_v
   int k = FindKey(s, key);
   if (k >= 0) {
     lines_[k] = line;
+    if (static_cast<size_t>(k) < raw_.size()) raw_[k].clear();
     return;
   }
   // After the section's last non-empty line.
@@ -120,11 +181,18 @@ void ChartIni::Set(std::string_view section, std::string_view key, std::string_v
   for (size_t i = s + 1; i < lines_.size() && !IsHeader(lines_[i]); ++i)
     if (!Trim(lines_[i]).empty()) end = i + 1;
   lines_.insert(lines_.begin() + end, line);
+  if (end <= raw_.size()) raw_.insert(raw_.begin() + end, std::string());
 }
 
 std::string ChartIni::Text() const {
   std::string out;
-  for (const std::string &l : lines_) out += l + "\r\n";
+  if (coding_ == Coding::Bytes) {
+    for (const std::string &l : lines_) out += l + "\r\n";
+    return out;
+  }
+  out = coding_ == Coding::Utf16Be ? "\xFE\xFF" : "\xFF\xFE";
+  for (size_t i = 0; i < lines_.size(); ++i)
+    out += (i < raw_.size() && !raw_[i].empty() ? raw_[i] : Encoded(lines_[i])) + Encoded("\r\n");
   return out;
 }
 

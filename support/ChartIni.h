@@ -9,7 +9,9 @@
 
 class ChartIni {
  public:
-  // Loads the file; false when it cannot be read (a missing file loads as empty).
+  // Loads the file; false when it cannot be read (a missing file loads as empty). A file in
+  // UTF-16 with its byte-order mark (as editors save "Unicode") is read as Windows-1252, a
+  // character that has none as '?', and written back in UTF-16 with its mark.
   bool Load(const std::string &fileName);
   bool Has(std::string_view section, std::string_view key) const;
   // The value, or def when the section or key is missing.
@@ -19,11 +21,19 @@ class ChartIni {
   // so the old file is replaced only by a whole new one; a link stays a link. 0, or the error
   // pushed, the file named and the disk's answer kept.
   int32_t Save(const std::string &fileName) const;
+  // The file's bytes as Save writes them.
   std::string Text() const;
 
  private:
   // Index of the section header line, or -1.
   int FindSection(std::string_view section) const;
   int FindKey(int sectionLine, std::string_view key) const;
+  enum class Coding { Bytes, Utf16Le, Utf16Be };
+  void LoadUtf16(std::string_view bytes, bool bigEndian);
+  std::string Encoded(const std::string &line) const;
   std::vector<std::string> lines_;
+  Coding coding_ = Coding::Bytes;
+  // Per line of a UTF-16 file, the line as read where it holds a character Windows-1252 lacks
+  // ("" otherwise, and once Set changed it): written back as it was, so nothing is lost.
+  std::vector<std::string> raw_;
 };

@@ -863,7 +863,8 @@ bool ProbeSet(const std::string &native, ArchiveVolumeInfo &info) {
 int32_t ProbeByName(const std::string &path, ArchiveVolume &v) {
   v.path = path;
   std::string native, bad;
-  if (OsResolveExisting(path, native, OsWant::File) != kOsOk) return PushErr(7060401, 0, path);
+  if (const int32_t r = OsResolveExisting(path, native, OsWant::File); r != kOsOk)
+    return PushErr(7060401, OsStepFailed(OsStep::Look, r), path);
   const int32_t e = ProbeVolume(native, true, v.info, bad);
   if (e == 0) return 0;
   return PushErr(e, 0, e == 7060501 || e == kLzwErrBadStoredName ? bad : path);
@@ -1309,7 +1310,7 @@ int32_t ExtractVolumeAt(const std::string &path, const ArchiveVolumeInfo *expect
                         ArchiveLog *logLines, const ArchiveStatus *statusControl, int32_t &fileCount,
                         int64_t &byteCount, int32_t fileDate) {
   const int64_t size = FileSizeOf(path, true);
-  if (size < 0) return PushErr(7060401, 0, path);
+  if (size < 0) return PushErr(7060401, OsStepFailed(OsStep::Look, LastIOResult), path);
   std::string openName = path;
   BinFile in;
   // error ids: 7060200
@@ -1514,7 +1515,8 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
   const std::string first = VolumeName(base, 1);
   // error ids: 7070101, 7060401
   const int64_t firstSize = SizeOrAbsent(first);
-  if (firstSize == -2) return PushErr(7060401, 0, first);
+  // The volume that could not be looked at, with the disk's answer.
+  if (firstSize == -2) return PushErr(7060401, OsStepFailed(OsStep::Look, LastIOResult), first);
   if (firstSize <= 0) return PushErr(7070101, 0, first);
   ArchiveVolume v1;
   if (int32_t e = ProbeByName(first, v1)) return e;
@@ -1528,12 +1530,13 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
       const std::string path = VolumeName(base, n);
       const int64_t size = SizeOrAbsent(path);
       // A volume that cannot be looked at is no missing one.
-      if (size == -2) return PushErr(7060401, 0, path);
+      if (size == -2) return PushErr(7060401, OsStepFailed(OsStep::Look, LastIOResult), path);
       const bool present = size > 0;
       ArchiveVolume v;
       std::string native, bad;
-      int32_t e = 7060401;
-      if (present && OsResolveExisting(path, native, OsWant::File) == kOsOk) e = ProbeVolume(native, true, v.info, bad);
+      int32_t e = 7060401, look = kOsOk;
+      if (present && (look = OsResolveExisting(path, native, OsWant::File)) == kOsOk)
+        e = ProbeVolume(native, true, v.info, bad);
       if (e == 0 && v.info.hasSet && v.info.setId == v1.info.setId && v.info.number == n) {
         v.path = path;
         volumes.push_back(std::move(v));
@@ -1543,11 +1546,9 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
         volumes.push_back(*h);
         continue;
       }
-      if (hidden.error != 0) {
-        LastIOResult = hidden.error;
-        return PushErr(7060401, 0, path);
-      }
+      if (hidden.error != 0) return PushErr(7060401, OsStepFailed(OsStep::Look, hidden.error), path);
       if (!present) return PushErr(kLzwErrMissingVolume, 0, path);
+      if (look != kOsOk) return PushErr(e, OsStepFailed(OsStep::Look, look), path);
       if (e != 0) return PushErr(e, 0, e == 7060501 || e == kLzwErrBadStoredName ? bad : path);
       return PushErr(kLzwErrForeignVolume, 0, path);
     }
@@ -1557,12 +1558,12 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
   for (int32_t n = 2; n <= kOlderSeriesMax; ++n) {
     const std::string path = VolumeName(base, n);
     const int64_t size = SizeOrAbsent(path);
-    if (size == -2) return PushErr(7060401, 0, path);
+    if (size == -2) return PushErr(7060401, OsStepFailed(OsStep::Look, LastIOResult), path);
     if (size <= 0) {
       // The series ends here only when no later volume is there, nor could be.
       for (int32_t m = n + 1; m <= kOlderSeriesMax; ++m) {
         const int64_t later = SizeOrAbsent(VolumeName(base, m));
-        if (later == -2) return PushErr(7060401, 0, VolumeName(base, m));
+        if (later == -2) return PushErr(7060401, OsStepFailed(OsStep::Look, LastIOResult), VolumeName(base, m));
         if (later > 0) return PushErr(kLzwErrMissingVolume, 0, path);
       }
       return 0;

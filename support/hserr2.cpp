@@ -140,6 +140,15 @@ void NameStagedTable(const std::string &staged, const std::string &table) {
   NameStagedFileAs(memo(staged), memo(table));
 }
 
+void NameStagedFolderAs(std::string_view hidden, std::string_view folder) {
+  if (hidden.empty()) return;
+  std::string to(folder);
+  while (!to.empty() && (to.back() == '/' || to.back() == '\\')) to.pop_back();
+  // The folder's name alone also names it in an extra cut short right after it.
+  if (to.empty()) NameStagedFileAs(std::string(hidden) + "/", "");
+  else NameStagedFileAs(hidden, to);
+}
+
 void ClearErrorStack() {
   if (!g_stack) return;
   for (auto &e : g_stack->slots) e = ErrorEntry{};

@@ -735,6 +735,7 @@ struct StagedTable {
     NameStagedTable(stagedTable, table);
     NameStagedFileAs(stagedVx2, vx2);
     NameStagedFileAs(stagedFrm, frm);
+    NameStagedFolderAs(set.Path(""), FolderOf(table));
   }
   StagedTable(const StagedTable &) = delete;
   StagedTable &operator=(const StagedTable &) = delete;

@@ -205,7 +205,8 @@ int32_t OsFinishFileSet(std::string_view member, std::string *refused) {
   if (OsSysLstat(ready.c_str(), &st) != 0) {
     if (OsLookFoundNothing(errno)) return kOsOk;
     const int32_t r = LastErrno();
-    if (refused) *refused = OsToSystemName(ready);
+    // The hidden folder may not be there: the member it was looked for names the error.
+    if (refused) *refused = std::string(member);
     return r;
   }
   if (!S_ISDIR(st.st_mode)) return kOsOk;

@@ -334,6 +334,45 @@ TEST(ChartIniFile, SetKeepsOrderAndCase) {
   EXPECT_NE(ini.Save(dir.Path("no/such/dir/a.ini")), 0);
 }
 
+// A settings file saved as UTF-16 with its byte-order mark (Notepad's "Unicode", both byte
+// orders) is read with its letters as Windows-1252 has them and written back in UTF-16 with
+// its mark: a line the save does not change stays byte for byte, also one holding a letter
+// Windows-1252 lacks, and Python reads the file as UTF-16.
+TEST(ChartIniFile, AUtf16FileIsReadAndWrittenBackAsUtf16) {
+  VxTempDir dir("charts_ini_utf16");
+  ASSERT_TRUE(dir.Ok());
+  const std::string name = dir.Path("MGRAPH.INI");
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big endian" : "little endian");
+    const auto utf16 = [big](std::u16string_view text) {
+      std::string out;
+      for (const char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big ? std::string{hi, lo} : std::string{lo, hi};
+      }
+      return out;
+    };
+    const std::string mark = big ? "\xFE\xFF" : "\xFF\xFE";
+    const std::u16string other = u"Path=C:\\\u0141\u00F3d\u017A \U0001F600";
+    WriteAll(name, mark + utf16(u"[Bar]\r\nLines=9\r\nTitle=H\u00F6he \u20AC\r\n[Other]\r\n" + other + u"\r\n"));
+    ChartIni ini;
+    ASSERT_TRUE(ini.Load(name));
+    EXPECT_EQ(ini.Get("Bar", "Lines", "x"), "9");
+    EXPECT_EQ(ini.Get("Bar", "Title", "x"), "H\xF6he \x80");
+    EXPECT_EQ(ini.Get("Other", "Path", "x"), "C:\\?\xF3" "d? ?");
+    ini.Set("Bar", "Lines", "50");
+    ini.Set("Bar", "Font", "\xC4rial");
+    ASSERT_EQ(ini.Save(name), 0);
+    EXPECT_EQ(ReadAll(name), mark + utf16(u"[Bar]\r\nLines=50\r\nTitle=H\u00F6he \u20AC\r\nFont=\u00C4rial\r\n[Other]\r\n" +
+                                           other + u"\r\n"));
+    const std::string cmd = "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                            "c.optionxform=str; c.read(sys.argv[1], encoding='utf-16'); "
+                            "sys.exit(0 if c['Bar']['Font'] == '\\u00c4rial' and c['Other']['Path'].endswith("
+                            "'\\U0001f600') else 3)\" '" + name + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+}
+
 // Each save writes a hidden file of its own process beside MGRAPH.INI: one that a killed
 // program left goes at the next save, one of a running program stays. Killed at any file
 // change, a save leaves MGRAPH.INI whole, old or new.

@@ -402,25 +402,33 @@ TEST_F(ToldCommandTest, AFailedRecordWritePassesOnTheDisksError) {
   }
 }
 
-// PACK, MODIFY STRUCTURE and COPY TO with memos on a disk that fails at each file change: a
+// PACK, MODIFY STRUCTURE, COPY TO with memos and COPY STRUCTURE TO on a disk that fails at each
+// file change (and the two that build in a hidden folder beside the target at each lookup): a
 // failure names the person's table (or the copy's name) and never the staging file the job built
-// the new one under; the entries keep the disk's error.
+// the new one under, nor the hidden folder; the entries keep the disk's error.
 TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
   const struct {
     const char *name;
     std::vector<std::string> ready;
     std::string command, table;
+    bool lookups;
   } jobs[] = {
-      {"pack", DeletedOpen(true), "PACK", "SPECIES"},
-      {"modify", {"USE SPECIES"}, "MODIFY STRUCTURE", "SPECIES"},
-      {"copy", {"USE SPECIES"}, "COPY TO SPCOPY", "SPCOPY"},
+      {"pack", DeletedOpen(true), "PACK", "SPECIES", false},
+      {"modify", {"USE SPECIES"}, "MODIFY STRUCTURE", "SPECIES", false},
+      {"copy", {"USE SPECIES"}, "COPY TO SPCOPY", "SPCOPY", true},
+      {"copy structure", {"USE SPECIES"}, "COPY STRUCTURE TO SPSTRU", "SPSTRU", true},
   };
   AddFamiliaWhenTheListIsEdited();
   for (const auto &job : jobs) {
     int failures = 0, withIoResult = 0, headerFailures = 0;
-    for (const int err : {EIO, ENOSPC}) {
-      SCOPED_TRACE(std::string(job.name) + " " + std::to_string(err));
-      vxkill::FailAtEachFileChange(
+    const struct {
+      bool lookup;
+      int err;
+    } walks[] = {{false, EIO}, {false, ENOSPC}, {true, EIO}};
+    for (const auto &[lookup, err] : walks) {
+      if (lookup && !job.lookups) continue;
+      SCOPED_TRACE(std::string(job.name) + (lookup ? " lookup " : " ") + std::to_string(err));
+      (lookup ? vxkill::FailAtEachLookup : vxkill::FailAtEachFileChange)(
           [&] {
             Demo();
             Ready(job.ready);
@@ -433,6 +441,7 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
             bool io = false;
             for (int i = 1; i <= kErrorStackSlots && ErrorSlot(i).id; ++i) {
               EXPECT_EQ(ErrorSlot(i).extra.find("$$"), std::string::npos) << Stack();
+              EXPECT_EQ(ErrorSlot(i).extra.find("/.~"), std::string::npos) << Stack();
               io = io || ErrorSlot(i).ioResult != 0;
               // The new table's header that could not be written keeps the disk's error.
               if (ErrorSlot(i).id / 100 == 240802) {
@@ -444,9 +453,11 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
             std::string text, extra;
             bool warning = false;
             ASSERT_TRUE(GetErrorCause(text, extra, warning));
-            EXPECT_NE(extra.find(job.table), std::string::npos) << Stack();
+            // A look at the source's memo file that failed names that file.
+            EXPECT_TRUE(extra.find(job.table) != std::string::npos || (lookup && extra.find("SPECIES.") != std::string::npos))
+                << Stack();
           },
-          err);
+          err, 20000);
     }
     EXPECT_GT(failures, 3) << job.name;
     EXPECT_GT(withIoResult, 0) << job.name;

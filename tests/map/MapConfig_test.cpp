@@ -558,16 +558,33 @@ TEST_F(MapConfig, AnOldIniIsLookedForTakenAndDeletedInTheOneFolder) {
 }  // namespace
 
 namespace {
+// The text as a UTF-16 editor saves it ("Unicode"), with its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : text) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
 // An old INI saved by an editor that puts a byte-order mark before the text is read whole: its
-// first section is no other than without the mark, and the file is deleted only once taken.
+// first section is no other than without the mark, and the file is deleted only once taken. One
+// saved in UTF-16 (little or big endian) is read as such, its letters as Windows-1252 has them.
 TEST_F(MapConfig, AnOldIniWithAByteOrderMarkIsTakenWhole) {
   const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
-  const std::string cases[] = {
-      "\xEF\xBB\xBF[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n",
-      "\xEF\xBB\xBF[Display]\nPlusEnlarge=30\n[FILELIST]\nFile1=A.PTM\n",
-      "\xEF\xBB\xBF\r\n[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n",
+  const std::u16string unicode = u"[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=H\u00F6he \u20AC.PTM\r\n";
+  const struct {
+    std::string text, file1;
+  } cases[] = {
+      {"\xEF\xBB\xBF[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n", "A.PTM"},
+      {"\xEF\xBB\xBF[Display]\nPlusEnlarge=30\n[FILELIST]\nFile1=A.PTM\n", "A.PTM"},
+      {"\xEF\xBB\xBF\r\n[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n", "A.PTM"},
+      {Utf16(unicode, false), "H\xF6he \x80.PTM"},
+      {Utf16(unicode, true), "H\xF6he \x80.PTM"},
+      {Utf16(u"[Display]\nPlusEnlarge=30\n[FILELIST]\nFile1=A.PTM", false), "A.PTM"},
   };
-  for (const std::string &text : cases) {
+  for (const auto &[text, file1] : cases) {
     SCOPED_TRACE(::testing::PrintToString(text));
     fs::remove(Cfg());
     WriteAll(ini, text);
@@ -575,12 +592,13 @@ TEST_F(MapConfig, AnOldIniWithAByteOrderMarkIsTakenWhole) {
     Shown().clear();
     ReadStartConfig(nullptr);
     EXPECT_EQ(MapCtx.PlusEnlarge, 30);
-    EXPECT_EQ(MapCtx.FileList[1], "A.PTM");
+    EXPECT_EQ(MapCtx.FileList[1], file1);
     EXPECT_TRUE(Shown().empty());
     EXPECT_FALSE(fs::exists(ini));
     ResetMapContext();
     ReadStartConfig(nullptr);
     EXPECT_EQ(MapCtx.PlusEnlarge, 30);
+    EXPECT_EQ(MapCtx.FileList[1], file1);
   }
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "map/MapObjects.h"
 #include "map/MapRedraw.h"
 #include "map/map_testutil.h"
+#include "platform/os/osnames.h"
 #include "support/HSstr1_test_run.h"
 #include "support/hserr2.h"
 #include "tests/common/vx_kill.h"
@@ -503,7 +504,8 @@ TEST_F(MapData, ShippedPaletteBandsCarryLegendLabels) {
 }
 
 // A read that fails part-way is no end of the object-type file: the types before it are not the
-// table, and the close would write them over the file as if they were.
+// table, and the close would write them over the file as if they were. The box keeps the disk's
+// answer.
 TEST_F(MapData, AnObjectTypeFileReadOnlyInPartIsNotLoaded) {
   std::string file;
   for (int n = 1; n <= 512; ++n)
@@ -515,6 +517,7 @@ TEST_F(MapData, AnObjectTypeFileReadOnlyInPartIsNotLoaded) {
         [&] {
           WriteAll(Map("T.MPT"), file);
           ShownIds().clear();
+          ShownCauseIoResults().clear();
           ClearErrorStack();
         },
         [] { return ReadObjectTypes(nullptr, "T.MPT") ? 0 : 1; },
@@ -531,7 +534,10 @@ TEST_F(MapData, AnObjectTypeFileReadOnlyInPartIsNotLoaded) {
           if (point > 1) {
             EXPECT_EQ(result, 1);
             ASSERT_EQ(ShownIds().size(), 1u);
-            cut += ShownIds()[0].front() == 61012301;
+            if (ShownIds()[0].front() != 61012301) return;
+            ++cut;
+            // The details keep the disk's answer.
+            EXPECT_EQ(ShownCauseIoResults()[0], OsErrorFromErrno(err));
           }
         },
         err);

@@ -53,10 +53,17 @@ inline std::vector<std::vector<int32_t>> &ShownIds() {
   return ids;
 }
 
+// The I/O result the oldest entry kept (the details' cause line) at each shown dialog.
+inline std::vector<int32_t> &ShownCauseIoResults() {
+  static std::vector<int32_t> results;
+  return results;
+}
+
 inline void CatchDialog(void *, const std::string &, const std::string &extra, bool) {
   Shown().push_back(extra);
   ShownIds().push_back(StackIds());
   ShownPassedOn().push_back(StackPassedOn());
+  ShownCauseIoResults().push_back(ErrorSlot(1).ioResult);
 }
 
 // The texts of the message boxes shown, answered with Answer.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "platform/os/oschange.h"
+#include "platform/os/osnames.h"
 #include "support/HSlzw1.h"
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_error_box.h"
 #include "tests/common/vx_kill.h"
 #include "tests/common/vx_told.h"
 
@@ -92,11 +95,16 @@ struct ToldTest : ::testing::Test {
     int32_t count = 0;
     return AddFolderToArchive(w, Dir("src") + "*.*", Dir("out") + "BACKUP", log, count);
   }
-  // diff -r of a restore of out/ against the folder want ("" when they are the same).
-  std::string RestoreDiffers(const fs::path &want) {
+  // An empty restore folder and no error pending, before a restore.
+  void FreshRestore() {
     Clear("restore");
     ClearErrorStack();
-    if (int32_t r = ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1))
+  }
+  int32_t Restore() { return ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); }
+  // diff -r of a restore of out/ against the folder want ("" when they are the same).
+  std::string RestoreDiffers(const fs::path &want) {
+    FreshRestore();
+    if (int32_t r = Restore())
       return "the restore failed: " + std::to_string(r) + " " + TopError();
     return vxtold::DiffR(want, root / "restore");
   }
@@ -347,11 +355,7 @@ TEST_F(ToldTest, ARestoreThatCannotLookIsAnErrorNotAShorterBackup) {
   ASSERT_EQ(Pack(2000, 2), 0) << TopError();
   int whole = 0, failed = 0;
   vxkill::FailAtEachLookup(
-      [&] {
-        Clear("restore");
-        ClearErrorStack();
-      },
-      [&] { return ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); },
+      [&] { FreshRestore(); }, [&] { return Restore(); },
       [&](int point, int32_t r) {
         SCOPED_TRACE(point);
         const std::string diff = vxtold::DiffR(root / "src", root / "restore");
@@ -367,4 +371,44 @@ TEST_F(ToldTest, ARestoreThatCannotLookIsAnErrorNotAShorterBackup) {
   EXPECT_GT(failed, 0);
 }
 
+// The volumes spelled on disk in another case are found by reading the folder: each lookup
+// failing in turn (EIO, EACCES), a volume that could not be looked at is an error whose details
+// keep the disk's answer; a restore told done gives the folder back.
+TEST_F(ToldTest, AVolumeThatCannotBeLookedAtTellsTheDisksAnswer) {
+  for (int i = 0; i < 4; ++i) WriteBytes(root / "src" / ("R" + std::to_string(i) + ".DBF"), Noise(900, 40 + i));
+  ASSERT_EQ(Pack(2000, 2), 0) << TopError();
+  for (const auto &e : fs::directory_iterator(root / "out")) {
+    std::string lower = e.path().filename().string();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    fs::rename(e.path(), root / "out" / lower);
+  }
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0, whole = 0;
+    vxkill::FailAtEachLookup(
+        [&] { FreshRestore(); }, [&] { return Restore(); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            ++whole;
+            EXPECT_EQ(vxtold::DiffR(root / "src", root / "restore"), "");
+            return;
+          }
+          if (ErrorCauseId() != 7060401) return;
+          ++told;
+          const vxbox::Box box = vxbox::ShowPending();
+          EXPECT_NE(box.extra.find("backup"), std::string::npos) << box.extra;
+          EXPECT_NE(box.details.find(vxbox::CausedLine(7060401, OsErrorFromErrno(err))), std::string::npos)
+              << box.details;
+          EXPECT_EQ(box.details.find("[not available]"), std::string::npos) << box.details;
+        },
+        err);
+    EXPECT_GT(told, 1);
+    EXPECT_GT(whole, 0);
+  }
+  FreeErrorNames();
+}
+
 }  // namespace
+

@@ -120,6 +120,19 @@ class StructureTest : public prgtest::ProgramTest {
     if (memo) Add(m, "NOTES2", stText, "", {"Notizen 2", "Notes 2", "Notas 2"});
     return true;
   }
+  // A fresh base, no error pending, no box recorded: before each run of a walk.
+  void FreshBaseNothingShown() {
+    FreshBase();
+    ClearErrorStack();
+    vxbox::Shown().clear();
+  }
+  // Morvanta's structure change of SPECIES with FAMILIA and NOTES2 added; -1 when it did not load.
+  int32_t ChangeSpecies() {
+    StructureModel m;
+    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
+    StructureRun run;
+    return ApplyStructureChange(m, run);
+  }
   // Puts a fresh copy of the demonstration base in base_.
   void FreshBase() {
     fs::current_path(dir_);
@@ -1026,23 +1039,49 @@ struct ErrorNames {
   ~ErrorNames() { FreeErrorNames(); }
 };
 
+// A change that fails at any file change (a full disk) or any lookup names the table's own files
+// in the box and in every entry left, never the hidden folder the new files were made in.
+TEST_F(StructureTest, AFailedChangeNamesTheTablesFilesNotTheHiddenFolder) {
+  vxbox::Recorder recorder;
+  auto reset = [this] { FreshBaseNothingShown(); };
+  auto job = [this] { return ChangeSpecies(); };
+  const struct {
+    bool lookup;
+    int err;
+  } walks[] = {{false, ENOSPC}, {true, EIO}};
+  for (const auto &[lookup, err] : walks) {
+    SCOPED_TRACE(std::string(lookup ? "lookups " : "changes ") + std::to_string(err));
+    int failed = 0;
+    (lookup ? vxkill::FailAtEachLookup : vxkill::FailAtEachFileChange)(
+        reset, job,
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          WorkArea *none = nullptr;
+          CloseAllWorkAreas(none);
+          fs::current_path(base_);
+          if (result == 0) return;
+          ++failed;
+          std::string told;
+          for (const vxbox::Box &b : vxbox::Shown()) told += b.extra + "\n" + b.details + "\n";
+          for (int i = 1; i <= kErrorStackSlots; ++i)
+            if (ErrorSlot(i).id) told += std::to_string(ErrorSlot(i).id) + " [" + ErrorSlot(i).extra + "]\n";
+          EXPECT_EQ(told.find("/.~"), std::string::npos) << told;
+          EXPECT_EQ(told.find("$$"), std::string::npos) << told;
+          ClearErrorStack();
+        },
+        err, 20000);
+    EXPECT_GT(failed, 5);
+  }
+}
+
 // A change the disk refuses (full, or no rights) while its new files are made ready beside the
 // table or put in place: the box names the file and its details give the disk's own answer.
 TEST_F(StructureTest, AChangeTheDiskRefusesTellsTheDisksAnswer) {
   const ErrorNames names;
   ASSERT_TRUE(names.loaded);
   vxbox::Recorder recorder;
-  auto reset = [this] {
-    FreshBase();
-    ClearErrorStack();
-    vxbox::Shown().clear();
-  };
-  auto job = [this]() -> int32_t {
-    StructureModel m;
-    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
-    StructureRun run;
-    return ApplyStructureChange(m, run);
-  };
+  auto reset = [this] { FreshBaseNothingShown(); };
+  auto job = [this] { return ChangeSpecies(); };
   const struct {
     int32_t id, message;
   } places[] = {{52011100, 14}, {52011200, 41}};
