@@ -513,7 +513,7 @@ TEST_F(NameResolution, RecordPlaceholder) {
     return answer;
   };
   int owner = 0;
-  struct {
+  struct Case {
     const char *text;
     int32_t answer;
     int32_t error;
@@ -538,6 +538,25 @@ TEST_F(NameResolution, RecordPlaceholder) {
     EXPECT_EQ(seenArea, c.area) << c.text;
     EXPECT_EQ(seenField, c.field) << c.text;
   }
+  // A field named with letters beyond ASCII is found by its whole name, in a chain too.
+  WorkArea *umlaut = symtest::OpenTestTable(4, dir_ / "UML.DBF", {{"L\x8E" "NK", ftPoint, 6, 0, 2}}, {{"2"}});
+  for (auto &c : {Case{"L\x8E" "NK=??????", 5, 0, "L\x8E" "NK=000005", umlaut, 1},
+                  Case{"AGE>3 & L\x8E" "NK.TITLE=??????", 9, 0, "AGE>3 & L\x8E" "NK.TITLE=000009", other_, 1},
+                  Case{"\x90T\x90=??????", 9, 22160401, "\x90T\x90=??????", nullptr, 0}}) {
+    seenArea = nullptr;
+    seenField = 0;
+    answer = c.answer;
+    std::string text = c.text;
+    EXPECT_EQ(PickRecordPlaceholder(umlaut, text, &owner), c.error) << c.text;
+    EXPECT_EQ(text, c.result);
+    EXPECT_EQ(seenArea, c.area) << c.text;
+    EXPECT_EQ(seenField, c.field) << c.text;
+  }
+  // A name no field has is named as typed.
+  ClearErrorStack();
+  std::string unknown = "X & \x90T\x90=??????";
+  EXPECT_EQ(PickRecordPlaceholder(umlaut, unknown, &owner), 22160401);
+  EXPECT_EQ(symtest::TopErrorText(), "\xC9T\xC9");
   std::string text = "LINK=??????";
   EXPECT_EQ(PickRecordPlaceholder(main_, text, nullptr), 22160101);
   EXPECT_EQ(text, "LINK=??????");
