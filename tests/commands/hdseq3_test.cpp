@@ -421,6 +421,85 @@ TEST_F(ScopeTest, CountLandsInTheSymbol) {
   EXPECT_EQ(PassedOn(33016700), 32015500);
 }
 
+// A word no part of the command reads is refused before anything runs, naming it: passed
+// over, it left COUNT counting, DELETE marking and FORM printing every record, PACK packing
+// the table in use, DEFINE without the value typed and SET INDEX without the second index.
+// The words these commands do read (ALL, a record number, an option and its value) work.
+TEST_F(ScopeTest, WordsACommandDoesNotReadAreRefusedNotPassedOver) {
+  InitIndexBuilding();
+  WriteFile("CARD.RFM", "Title line\r\nNAME 1 CITY\r\n");
+  RunAll({"DEFINE N N", "LET N 99", "INDEX ON NAME TO A", "INDEX ON CITY TO B", "FREE"});
+  const uint8_t carry = CarryOn;
+  struct Case {
+    const char *line;
+    const char *named;  // the word the refusal names
+  } refused[] = {
+      {"COUNT AGE > 30", "AGE"},
+      {"COUNT AGE>30", "AGE>30"},
+      {"COUNT NEXT 5", "NEXT"},
+      {"COUNT 3", "3"},
+      {"COUNT ALL AGE > 30", "AGE"},
+      {"COUNT AGE > 30 TO N", "AGE"},
+      {"COUNT AGE > 30 FOR CITY = 'Bonn' TO N", "AGE"},
+      {"DELETE AGE>30", "AGE>30"},
+      {"DELETE NAME", "NAME"},
+      {"DELETE 99999999999", "99999999999"},
+      {"RECALL X", "X"},
+      {"FORM X FROM CARD TO X.TXT", "X"},
+      {"PACK PEOPLE", "PEOPLE"},
+      {"DEFINE M N 5", "5"},
+      {"SET INDEX TO A, B", "B"},
+      {"SET CARRY ONN X", "X"},
+  };
+  auto state = [&] {
+    std::string all = Marks() + ";" + std::to_string(area->recordCount) + ";";
+    for (int32_t r = 1; r <= area->recordCount; ++r) all += Field(r, 2) + ";";
+    return all;
+  };
+  const std::string before = state();
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    memo.lines.clear();
+    EchoLines().clear();
+    EXPECT_EQ(Run(c.line), 33015900);
+    EXPECT_EQ(PassedOn(33015900), 23030301);
+    std::string named = "(not on the stack)";
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == 23030301) named = ErrorSlot(i).extra;
+    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(EchoLines().empty());
+    EXPECT_EQ(area->masterIndex, nullptr);
+    EXPECT_EQ(CarryOn, carry);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "X.TXT"));
+  EXPECT_EQ(FindSymbolSlot("M", nullptr), 0);
+  RunAll({"? N"});
+  EXPECT_EQ(memo.lines.back(), "N = 99");
+
+  // What they read still works.
+  RunAll({"COUNT TO N", "? N"});
+  EXPECT_EQ(memo.lines.back(), "N = 8");
+  RunAll({"COUNT ALL FOR AGE > 30 TO N", "? N"});
+  EXPECT_EQ(memo.lines.back(), "N = 5");
+  RunAll({"DELETE 5", "DELETE ALL FOR AGE > 80", "RECALL 3"});
+  EXPECT_EQ(Marks(), "    *  *");
+  RunAll({"FORM 4 FROM CARD TO ONE.TXT", "FORM ALL FROM CARD TO ALL.TXT FOR AGE > 60"});
+  EXPECT_EQ(ReadLines(dir_ / "ONE.TXT"), (std::vector<std::string>{"Dora\tKiel"}));
+  EXPECT_EQ(ReadLines(dir_ / "ALL.TXT"), (std::vector<std::string>{"Dora\tKiel", "Hanna\tKiel"}));
+  RunAll({"DEFINE M C", "SET CARRY ONN", "SET INDEX TO B"});
+  EXPECT_EQ(CarryOn, 1);
+  EXPECT_NE(area->masterIndex, nullptr);
+  RunAll({"FREE", "PACK"});
+  ASSERT_EQ(Run("USE"), 0);
+  std::string rows;
+  if (!tabletest::RunDbfread("print([(r['NAME'], r['AGE']) for r in dbfread.DBF(sys.argv[1])])",
+                             (dir_ / "PEOPLE.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  EXPECT_EQ(rows, "[('Anna', 34), ('Bert', 51), ('Cleo', 27), ('Dora', 65), ('Fritz', 42), ('Gerd', 19)]\n");
+}
+
 TEST_F(ScopeTest, SumWritesSumsAveragesAndCounts) {
   ASSERT_EQ(Run("SUM AGE, WEIGHT FOR CITY = 'Berlin'"), 0);
   auto lines = EchoLines();
