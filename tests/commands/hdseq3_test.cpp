@@ -33,6 +33,12 @@ struct ScopeTest : CommandTest {
     }
     return m;
   }
+  // The extra text of the entry id on the error stack.
+  static std::string ExtraOf(int32_t id) {
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == id) return ErrorSlot(i).extra;
+    return "(not on the stack)";
+  }
   std::string Field(int32_t rec, int field) {
     std::vector<uint8_t> b(static_cast<size_t>(area->recordLength));
     EXPECT_EQ(ReadRecord(area, rec, b.data()), 0);
@@ -464,10 +470,7 @@ TEST_F(ScopeTest, WordsACommandDoesNotReadAreRefusedNotPassedOver) {
     EchoLines().clear();
     EXPECT_EQ(Run(c.line), 33015900);
     EXPECT_EQ(PassedOn(33015900), 23030301);
-    std::string named = "(not on the stack)";
-    for (int i = 1; i <= kErrorStackSlots; ++i)
-      if (ErrorSlot(i).id == 23030301) named = ErrorSlot(i).extra;
-    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(ExtraOf(23030301), c.named);
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(EchoLines().empty());
     EXPECT_EQ(area->masterIndex, nullptr);
