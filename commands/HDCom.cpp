@@ -706,6 +706,40 @@ bool StoppedByThePerson(int32_t cause) {
   }
 }
 
+namespace {
+
+constexpr int kVerbPack = 19, kVerbSet = 24, kVerbDefine = 33;
+
+// The first positional argument the command would pass over, 0 when it reads every one:
+// DELETE, RECALL and FORM read a leading ALL or record number, COUNT a leading ALL, PACK
+// nothing, DEFINE a name and a type, SET its option and for UNIQUE and CARRY a value. A word
+// passed over had the command act otherwise than typed (COUNT AGE > 30 counted every record).
+int UnreadArgument(const CommandObject &cmd) {
+  const int count = CommandArgCount(cmd);
+  if (count == 0) return 0;
+  const std::string first = CommandArg(cmd, 1);
+  int32_t number = 0;
+  int read = count;
+  switch (cmd.verbNumber) {
+    case kVerbCount: read = first == "ALL" ? 1 : 0; break;
+    case kVerbDelete:
+    case kVerbRecall:
+    case kVerbForm: read = first == "ALL" || ReadsAsWholeNumber(first, number) ? 1 : 0; break;
+    case kVerbPack: read = 0; break;
+    case kVerbDefine: read = 2; break;
+    case kVerbSet: {
+      const int option = LookupOption(first, SetOptions, 4);
+      if (option == 1) read = 1;
+      else if (option == 2 || option == 4) read = 2;
+      break;
+    }
+    default: break;
+  }
+  return read < count ? read + 1 : 0;
+}
+
+}  // namespace
+
 // error ids: 33015800, 33015900
 int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line, TextMemoLink *memo,
                            WindowHandle owner) {
@@ -728,6 +762,8 @@ int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line,
     result = PushErr(33015800, r, "");
   } else if (int32_t r2 = CheckCommand(cmd, owner); r2 != 0) {
     result = PushErr(33015900, r2, "");
+  } else if (const int unread = UnreadArgument(cmd); unread != 0) {
+    result = PushErr(33015900, PushErr(23030301, 0, Shown(CommandArg(cmd, unread))), "");
   } else {
     Handler h = FindHandler(cmd.verbNumber);
     if (!h) {

@@ -69,6 +69,8 @@ int32_t EndMessage(int verb, const std::string &target) {
   }
 }
 
+}  // namespace
+
 bool ReadsAsWholeNumber(const std::string &s, int32_t &n) {
   if (!IsNumberStr(s)) return false;
   double x = 0;
@@ -78,6 +80,8 @@ bool ReadsAsWholeNumber(const std::string &s, int32_t &n) {
   n = static_cast<int32_t>(x);
   return true;
 }
+
+namespace {
 
 // Windows-1252 codes 80h..9Fh as Unicode.
 constexpr uint16_t kCp1252High[32] = {

@@ -42,6 +42,9 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
                            const CommandFileNames *list, int scopeMode, int32_t scopeRecord,
                            int32_t argCount, const std::string &formFile, uint8_t outputMode);
 
+// Whether a word reads as a record number (a number, rounded to a whole one), and which.
+bool ReadsAsWholeNumber(const std::string &s, int32_t &n);
+
 // Marks every record deleted in the tables open from the current folder.
 int32_t DeleteFolderTables(WindowHandle owner);
 // Recalls every record of base (at depth 0; deeper only those not marked) and the records

@@ -655,13 +655,13 @@ int32_t EvaluateTextOnce(WorkArea *area, uint8_t *recordBuffer, const std::strin
 int32_t PickRecordPlaceholder(WorkArea *area, std::string &text, void *owner) {
   if (!owner) return PushErr(22160101);
   const size_t mark = text.find("??????");
-  if (mark == std::string::npos || mark == 0) return PushErr(22160401, 0, text.substr(0, 60));
+  if (mark == std::string::npos || mark == 0) return PushErr(22160401, 0, ExprShownText(text.substr(0, 60)));
   const size_t eq = text.rfind('=', mark - 1);
   std::string name = UpperCopy(text.substr(0, eq == std::string::npos ? 0 : eq));
   size_t start = name.size();
   while (start > 0) {
     char c = name[start - 1];
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') --start;
+    if (IsOemLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_') --start;
     else break;
   }
   name.erase(0, start);
@@ -669,17 +669,17 @@ int32_t PickRecordPlaceholder(WorkArea *area, std::string &text, void *owner) {
   for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.')) {
     const std::string part = name.substr(0, dot);
     const int f = current ? FieldNumber(current, part) : 0;
-    if (f <= 0) return PushErr(22160201, 0, part);
+    if (f <= 0) return PushErr(22160201, 0, ExprShownText(part));
     const FieldDesc &fd = current->Field(f);
-    if (fd.linkedArea == 0) return PushErr(22160601, 0, part);
+    if (fd.linkedArea == 0) return PushErr(22160601, 0, ExprShownText(part));
     current = WorkAreaTable[fd.linkedArea];
-    if (!current) return PushErr(22160301, 0, part);
+    if (!current) return PushErr(22160301, 0, ExprShownText(part));
     name.erase(0, dot + 1);
   }
   const int f = current ? FieldNumber(current, name) : 0;
-  if (f <= 0) return PushErr(22160401, 0, name);
+  if (f <= 0) return PushErr(22160401, 0, ExprShownText(name));
   const int32_t chosen = SelectLinkedRecordHook(current, f, "", owner);
-  if (chosen <= 0) return PushErr(22160505, 0, name);
+  if (chosen <= 0) return PushErr(22160505, 0, ExprShownText(name));
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", chosen);
   text.replace(mark, 6, digits);

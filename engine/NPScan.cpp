@@ -235,7 +235,8 @@ struct Scanner {
     while (q < Len()) {
       char c = At(q + 1);
       char u = UpperOemChar(c);
-      bool nameChar = (u >= '@' && u <= 'Z') || IsDigit(c) || c == '.' || c == '_' ||
+      // Every letter a name can be typed with, Ö and ß as well as A.
+      bool nameChar = (u >= '@' && u <= 'Z') || IsOemLetter(c) || IsDigit(c) || c == '.' || c == '_' ||
                       c == '?' || c == '[' || c == ']';
       if (!nameChar && !inBracket) break;
       if (c == '[') inBracket = true;

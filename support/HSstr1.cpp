@@ -124,6 +124,18 @@ uint8_t LowerAnsi(uint8_t a) {
 inline bool IsTrimChar(char c) { return c == ' ' || c == '\0'; }
 }  // namespace
 
+bool IsOemLetter(char c) {
+  const uint8_t a = OemToAnsiTable[U(c)];
+  if (a < 0x80) return (a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z');
+  switch (a) {
+    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+    case 0xAA: case 0xB5: case 0xBA:
+      return true;
+    default:
+      return a >= 0xC0 && a != 0xD7 && a != 0xF7;
+  }
+}
+
 char UpperOemChar(char c) { return C(AnsiToOemTable[UpperAnsi(OemToAnsiTable[U(c)])]); }
 char LowerOemChar(char c) { return C(AnsiToOemTable[LowerAnsi(OemToAnsiTable[U(c)])]); }
 

@@ -45,6 +45,9 @@ void AppendUpcased(std::string &to, std::string_view s);
 void LowcaseStr(std::string &s);
 void UpcaseLongStr(std::string &s);
 std::string UpperCopy(std::string_view s);
+// A letter of the tables' code page: an ASCII letter, or a byte whose Windows-1252 form is a
+// letter (the accented letters, ß, Š, Œ, Ž, Ÿ, ƒ, ª, µ, º), as names are typed and shown.
+bool IsOemLetter(char c);
 
 void TrimStr(std::string &s);  // blanks and NULs at both ends
 void TrimStrLeft(std::string &s);

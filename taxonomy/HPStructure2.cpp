@@ -3,7 +3,6 @@
 #include "taxonomy/HPStructure2.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "commands/HDSettings.h"
 #include "engine/HDStruct.h"
@@ -110,6 +109,11 @@ bool ValidNumberInput(const std::string &text, int32_t &length, int32_t &decimal
   return true;
 }
 
+namespace {
+// A character of a name in a key: every letter of the tables' code page (STRAßE is one word).
+bool IsKeyWordChar(char c) { return IsOemLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+}  // namespace
+
 void MarkKeyFields(const std::string &keyText, std::vector<StructureEntry> &entries) {
   char quote = 0;
   std::string word;
@@ -128,13 +132,12 @@ void MarkKeyFields(const std::string &keyText, std::vector<StructureEntry> &entr
     if (c == '"' || c == '\'') {
       take();
       quote = c;
-    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+    } else if (IsKeyWordChar(c)) {
       word += c;
     } else if (c == '.') {
       // A.KEY names A; a second name after a point belongs to a linked table.
       take();
-      while (i + 1 < keyText.size() && (std::isalnum(static_cast<unsigned char>(keyText[i + 1])) || keyText[i + 1] == '_'))
-        ++i;
+      while (i + 1 < keyText.size() && IsKeyWordChar(keyText[i + 1])) ++i;
     } else {
       take();
     }

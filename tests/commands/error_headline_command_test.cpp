@@ -253,6 +253,28 @@ TEST_F(ErrorHeadlineCommandTest, UseRefusesWordsItDoesNotTake) {
   }
 }
 
+// A word COUNT, DELETE, DEFINE or PACK does not read is named in the error window, with the
+// cause in every language.
+TEST_F(ErrorHeadlineCommandTest, AWordTheCommandDoesNotReadIsNamed) {
+  LoadProgramErrorNames();
+  MakePeople("SPECIES.DBF");
+  ASSERT_EQ(Run("USE SPECIES"), 0);
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &extra, bool) {
+    Headlines().push_back(message + "|" + extra);
+  };
+  const char *want[] = {"Falsche Anzahl von Argumenten", "Wrong number of arguments", "N\xFAmero de argumentos incorrecto"};
+  for (uint8_t language : {0, 1, 2}) {
+    UseLanguage(language);
+    for (const auto &[line, word] : {std::pair{"COUNT AGE > 30", "AGE"}, std::pair{"DELETE AGE>30", "AGE>30"},
+                                     std::pair{"DEFINE N N 5", "5"}, std::pair{"PACK SPECIES", "SPECIES"}})
+      EXPECT_EQ(FailureShown(line), std::string(want[language]) + "|" + word) << line;
+  }
+  ASSERT_NE(Run("COUNT NEXT 5"), 0);
+  std::string details;
+  WriteErrorDetails(details);
+  EXPECT_NE(details.find("CheckCommand: an argument the verb does not take [NEXT]"), std::string::npos) << details;
+}
+
 // An index that records were added past: the headline says so and how to build it again
 // (INDEX ON, which the command window takes), naming the file as it is called on disk.
 TEST_F(ErrorHeadlineCommandTest, AnIndexBehindItsTableIsNamedAsOnDiskWithTheWayToRebuildIt) {

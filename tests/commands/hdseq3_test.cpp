@@ -33,6 +33,12 @@ struct ScopeTest : CommandTest {
     }
     return m;
   }
+  // The extra text of the entry id on the error stack.
+  static std::string ExtraOf(int32_t id) {
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == id) return ErrorSlot(i).extra;
+    return "(not on the stack)";
+  }
   std::string Field(int32_t rec, int field) {
     std::vector<uint8_t> b(static_cast<size_t>(area->recordLength));
     EXPECT_EQ(ReadRecord(area, rec, b.data()), 0);
@@ -343,6 +349,76 @@ TEST_F(ScopeTest, ErrorsQuoteUnknownNamesAsTyped) {
   }
 }
 
+// Fields and names spelt with letters beyond ASCII are read, written, counted, summed and
+// indexed by their whole names, in lists, conditions, values and keys alike, typed in either
+// case; a name no one has is named whole.
+TEST_F(ScopeTest, NamesWithLettersBeyondAsciiAreTakenWhole) {
+  // HÖHE, STRAßE and ÉTÉ in the table's code page.
+  std::vector<RawField> f = {{"H\x99HE", 'N', 4, 0}, {"STRA\xE1" "E", 'C', 10, 0}, {"\x90T\x90", 'N', 3, 0}};
+  tabletest::WriteBytes(dir_ / "UML.DBF", tabletest::BuildDbf(f, {Rec(f, {"12", "Weg", "5"}), Rec(f, {"40", "Gasse", "7"}),
+                                                                 Rec(f, {"7", "Ufer", "1"})}));
+  InitIndexBuilding();
+  ASSERT_EQ(Run("USE UML"), 0);
+  struct Case {
+    const char *line;  // typed, Windows-1252
+    std::vector<std::string> shown;  // the echo lines, else the memo's last line
+  } cases[] = {
+      {"LIST H\xF6he, STRA\xDF" "E, \xC9T\xC9 FOR H\xD6HE > 10",
+       {"RECNO\tH\xD6HE\tSTRA\xDF" "E\t\xC9T\xC9\t", "1  \t12\tWeg\t5\t", "2  \t40\tGasse\t7\t"}},
+      {"SUM H\xD6HE+\xC9T\xC9", {"H\xD6HE+\xC9T\xC9 = 72 (\xD8 24) @ 3 record(s)."}},
+      {"DEFINE N N", {}},
+      {"COUNT TO N FOR STRA\xDF" "E = 'Weg' OR \xE9t\xE9 = 1", {}},
+      {"? N", {"N = 2"}},
+      {"DEFINE GR\xD6\xDF" "E N", {}},
+      {"LET GR\xD6\xDF" "E 3", {}},
+      {"? gr\xF6\xDF" "e*2", {"GR\xD6\xDF" "E*2 = 6"}},
+      {"INDEX ON STRA\xDF" "E TO STRX", {}},
+      {"LIST STRA\xDF" "E", {"RECNO\tSTRA\xDF" "E\t", "2  \tGasse\t", "3  \tUfer\t", "1  \tWeg\t"}},
+      {"REPLACE \xC9T\xC9 WITH H\xD6HE + \xC9T\xC9 FOR STRA\xDF" "E = 'Gasse'", {}},
+      {"REPLACE 3 STRA\xDF" "E WITH 'M\xFChle'", {}},
+      {"DELETE FOR H\xD6HE < 10", {}},
+  };
+  auto stack = [] {
+    std::string all;
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id != 0) all += std::to_string(ErrorSlot(i).id) + " " + ErrorSlot(i).extra + " | ";
+    return all;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    memo.lines.clear();
+    EchoLines().clear();
+    ClearErrorStack();
+    ASSERT_EQ(Run(c.line), 0) << stack();
+    if (c.shown.empty()) continue;
+    if (c.line[0] == '?') EXPECT_EQ(memo.lines, c.shown);
+    else EXPECT_EQ(EchoLines(), c.shown);
+  }
+  EXPECT_EQ(Marks(), "  *");
+  // A name no field or symbol has is named whole, as typed.
+  for (const char *unknown : {"H\xD6HEN", "\xC9T\xC9\xC9", "STRA\xDF" "EN", "GR\xD6\xDF" "ER"}) {
+    SCOPED_TRACE(unknown);
+    ClearErrorStack();
+    EXPECT_EQ(Run(std::string("? ") + unknown), 33015300);
+    std::string named = "(not on the stack)";
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).passedOnId == 12050200) named = ErrorSlot(i).extra;
+    EXPECT_EQ(named, unknown);
+  }
+  ASSERT_EQ(Run("USE"), 0);
+  std::string rows;
+  if (!tabletest::RunDbfread("t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
+                             "print([(r['H\\xd6HE'], r['STRA\\xdfE'], r['\\xc9T\\xc9']) for r in t], len(t.deleted))",
+                             (dir_ / "UML.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  EXPECT_EQ(rows, "[(12, 'Weg', 5), (40, 'Gasse', 47)] 1\n");
+  rows.clear();
+  tabletest::RunDbfread("t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
+                        "print([r['STRA\\xdfE'] for r in t.deleted] == ['M\\xfchle'])",
+                        (dir_ / "UML.DBF").string(), rows);
+  EXPECT_EQ(rows, "True\n");
+}
+
 TEST_F(ScopeTest, CountLandsInTheSymbol) {
   RunAll({"DEFINE N N", "COUNT TO N FOR AGE > 40", "? N"});
   EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 4.0);
@@ -350,6 +426,82 @@ TEST_F(ScopeTest, CountLandsInTheSymbol) {
   EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 3.0);
   EXPECT_EQ(Run("COUNT TO NOSYMBOL"), 33016700);
   EXPECT_EQ(PassedOn(33016700), 32015500);
+}
+
+// A word no part of the command reads is refused before anything runs, naming it: passed
+// over, it left COUNT counting, DELETE marking and FORM printing every record, PACK packing
+// the table in use, DEFINE without the value typed and SET INDEX without the second index.
+// The words these commands do read (ALL, a record number, an option and its value) work.
+TEST_F(ScopeTest, WordsACommandDoesNotReadAreRefusedNotPassedOver) {
+  InitIndexBuilding();
+  WriteFile("CARD.RFM", "Title line\r\nNAME 1 CITY\r\n");
+  RunAll({"DEFINE N N", "LET N 99", "INDEX ON NAME TO A", "INDEX ON CITY TO B", "FREE"});
+  const uint8_t carry = CarryOn;
+  struct Case {
+    const char *line;
+    const char *named;  // the word the refusal names
+  } refused[] = {
+      {"COUNT AGE > 30", "AGE"},
+      {"COUNT AGE>30", "AGE>30"},
+      {"COUNT NEXT 5", "NEXT"},
+      {"COUNT 3", "3"},
+      {"COUNT ALL AGE > 30", "AGE"},
+      {"COUNT AGE > 30 TO N", "AGE"},
+      {"COUNT AGE > 30 FOR CITY = 'Bonn' TO N", "AGE"},
+      {"DELETE AGE>30", "AGE>30"},
+      {"DELETE NAME", "NAME"},
+      {"DELETE 99999999999", "99999999999"},
+      {"RECALL X", "X"},
+      {"FORM X FROM CARD TO X.TXT", "X"},
+      {"PACK PEOPLE", "PEOPLE"},
+      {"DEFINE M N 5", "5"},
+      {"SET INDEX TO A, B", "B"},
+      {"SET CARRY ONN X", "X"},
+  };
+  auto state = [&] {
+    std::string all = Marks() + ";" + std::to_string(area->recordCount) + ";";
+    for (int32_t r = 1; r <= area->recordCount; ++r) all += Field(r, 2) + ";";
+    return all;
+  };
+  const std::string before = state();
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.line);
+    ClearErrorStack();
+    memo.lines.clear();
+    EchoLines().clear();
+    EXPECT_EQ(Run(c.line), 33015900);
+    EXPECT_EQ(PassedOn(33015900), 23030301);
+    EXPECT_EQ(ExtraOf(23030301), c.named);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(EchoLines().empty());
+    EXPECT_EQ(area->masterIndex, nullptr);
+    EXPECT_EQ(CarryOn, carry);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "X.TXT"));
+  EXPECT_EQ(FindSymbolSlot("M", nullptr), 0);
+  RunAll({"? N"});
+  EXPECT_EQ(memo.lines.back(), "N = 99");
+
+  // What they read still works.
+  RunAll({"COUNT TO N", "? N"});
+  EXPECT_EQ(memo.lines.back(), "N = 8");
+  RunAll({"COUNT ALL FOR AGE > 30 TO N", "? N"});
+  EXPECT_EQ(memo.lines.back(), "N = 5");
+  RunAll({"DELETE 5", "DELETE ALL FOR AGE > 80", "RECALL 3"});
+  EXPECT_EQ(Marks(), "    *  *");
+  RunAll({"FORM 4 FROM CARD TO ONE.TXT", "FORM ALL FROM CARD TO ALL.TXT FOR AGE > 60"});
+  EXPECT_EQ(ReadLines(dir_ / "ONE.TXT"), (std::vector<std::string>{"Dora\tKiel"}));
+  EXPECT_EQ(ReadLines(dir_ / "ALL.TXT"), (std::vector<std::string>{"Dora\tKiel", "Hanna\tKiel"}));
+  RunAll({"DEFINE M C", "SET CARRY ONN", "SET INDEX TO B"});
+  EXPECT_EQ(CarryOn, 1);
+  EXPECT_NE(area->masterIndex, nullptr);
+  RunAll({"FREE", "PACK"});
+  ASSERT_EQ(Run("USE"), 0);
+  std::string rows;
+  if (!tabletest::RunDbfread("print([(r['NAME'], r['AGE']) for r in dbfread.DBF(sys.argv[1])])",
+                             (dir_ / "PEOPLE.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  EXPECT_EQ(rows, "[('Anna', 34), ('Bert', 51), ('Cleo', 27), ('Dora', 65), ('Fritz', 42), ('Gerd', 19)]\n");
 }
 
 TEST_F(ScopeTest, SumWritesSumsAveragesAndCounts) {

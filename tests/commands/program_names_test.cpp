@@ -336,6 +336,25 @@ TEST_F(ProgramNames, AFolderSettingComesAndGoesAsProgramText) {
 
 // Expression text is in code page 437 (a typed line is turned into it; program text is in it):
 // an error that quotes it shows it as written, typed or in a program.
+// A program reads and writes fields whose names have letters beyond ASCII, written in either
+// case, in conditions, values and targets.
+TEST_F(ProgramNames, FieldsNamedWithSuchLettersAreReadAndWritten) {
+  // HÖHE, STRAßE and ÉTÉ in the program's code page.
+  const std::vector<tabletest::RawField> f = {{"H\x99HE", 'N', 4, 0}, {"STRA\xE1" "E", 'C', 10, 0}, {"\x90T\x90", 'N', 3, 0}};
+  tabletest::WriteBytes(dir_ / "UML.DBF", tabletest::BuildDbf(f, {comtest::Rec(f, {"12", "Weg", "5"}), comtest::Rec(f, {"40", "Gasse", "7"}),
+                                                                 comtest::Rec(f, {"7", "Ufer", "1"})}));
+  EXPECT_EQ(Failure("FILE UML\nDEFINE SUMME,I,1041,,0\nSFLT stra\xE1" "e <> 'Ufer'\nRESET\n:LOOP\nCND\nJNE NEXT\n"
+                    "MOV SUMME,SUMME+h\x94he+\x82t\x82\n:NEXT\nSKIP\nJNEOF LOOP\nGO 3\nMOV \x90T\x90,H\x99HE*2\nFLSH\n"),
+            "");
+  EXPECT_EQ(Sym("SUMME"), "64");
+  CloseAll();
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['\\xc9T\\xc9'] for r in dbfread.DBF(sys.argv[1], encoding='cp437')])",
+                             (dir_ / "UML.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  EXPECT_EQ(rows, "[5, 7, 14]\n");
+}
+
 TEST_F(ProgramNames, ExpressionErrorsQuoteTheTextAsWritten) {
   for (const char *typed : {"? 'K\xF6ln'+1", "? ('K\xF6ln'+)"}) {
     SCOPED_TRACE(typed);

@@ -513,7 +513,11 @@ TEST_F(NameResolution, RecordPlaceholder) {
     return answer;
   };
   int owner = 0;
+  // A field named with letters beyond ASCII (LÄNK, in code page 437) is found by its whole
+  // name, in a chain too.
+  WorkArea *umlaut = symtest::OpenTestTable(4, dir_ / "UML.DBF", {{"L\x8E" "NK", ftPoint, 6, 0, 2}}, {{"2"}});
   struct {
+    WorkArea *from;
     const char *text;
     int32_t answer;
     int32_t error;
@@ -521,23 +525,31 @@ TEST_F(NameResolution, RecordPlaceholder) {
     WorkArea *area;
     int field;
   } cases[] = {
-      {"LINK=??????", 7, 0, "LINK=000007", main_, 7},
-      {"AGE>3 & (LINK.TITLE=??????)", 1234567, 0, "AGE>3 & (LINK.TITLE=1234567)", other_, 1},
-      {"LINK=??????", 0, 22160505, "LINK=??????", main_, 7},
-      {"NOPE.X=??????", 7, 22160201, "NOPE.X=??????", nullptr, 0},
-      {"NAME.X=??????", 7, 22160601, "NAME.X=??????", nullptr, 0},
-      {"LINK.NOPE=??????", 7, 22160401, "LINK.NOPE=??????", nullptr, 0},
+      {main_, "LINK=??????", 7, 0, "LINK=000007", main_, 7},
+      {main_, "AGE>3 & (LINK.TITLE=??????)", 1234567, 0, "AGE>3 & (LINK.TITLE=1234567)", other_, 1},
+      {main_, "LINK=??????", 0, 22160505, "LINK=??????", main_, 7},
+      {main_, "NOPE.X=??????", 7, 22160201, "NOPE.X=??????", nullptr, 0},
+      {main_, "NAME.X=??????", 7, 22160601, "NAME.X=??????", nullptr, 0},
+      {main_, "LINK.NOPE=??????", 7, 22160401, "LINK.NOPE=??????", nullptr, 0},
+      {umlaut, "L\x8E" "NK=??????", 5, 0, "L\x8E" "NK=000005", umlaut, 1},
+      {umlaut, "AGE>3 & L\x8E" "NK.TITLE=??????", 9, 0, "AGE>3 & L\x8E" "NK.TITLE=000009", other_, 1},
+      {umlaut, "\x90T\x90=??????", 9, 22160401, "\x90T\x90=??????", nullptr, 0},
   };
   for (auto &c : cases) {
     seenArea = nullptr;
     seenField = 0;
     answer = c.answer;
     std::string text = c.text;
-    EXPECT_EQ(PickRecordPlaceholder(main_, text, &owner), c.error) << c.text;
+    EXPECT_EQ(PickRecordPlaceholder(c.from, text, &owner), c.error) << c.text;
     EXPECT_EQ(text, c.result);
     EXPECT_EQ(seenArea, c.area) << c.text;
     EXPECT_EQ(seenField, c.field) << c.text;
   }
+  // A name no field has is named as typed.
+  ClearErrorStack();
+  std::string unknown = "X & \x90T\x90=??????";
+  EXPECT_EQ(PickRecordPlaceholder(umlaut, unknown, &owner), 22160401);
+  EXPECT_EQ(symtest::TopErrorText(), "\xC9T\xC9");
   std::string text = "LINK=??????";
   EXPECT_EQ(PickRecordPlaceholder(main_, text, nullptr), 22160101);
   EXPECT_EQ(text, "LINK=??????");

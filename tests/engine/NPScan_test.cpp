@@ -547,6 +547,56 @@ TEST_F(ExprTest, ErrorTextsCarryPositions) {
   }
 }
 
+// A name runs on over every letter of the tables' code page, not only over A to Z: written
+// in code page 437, with letters Windows-1252 has and code page 437 lacks at their places.
+TEST_F(ExprTest, NamesRunOnOverEveryLetterOfTheCodePage) {
+  const struct {
+    const char *name;   // code page 437
+    const char *shown;  // as typed and shown, Windows-1252
+  } cases[] = {
+      {"H\x99HE", "H\xD6HE"},          // Ö
+      {"STRA\xE1" "E", "STRA\xDF" "E"},  // ß
+      {"\x90T\x90", "\xC9T\xC9"},      // É, first and last
+      {"A\x8E\x99\x9A", "A\xC4\xD6\xDC"},
+      {"\xA5" "ANDU", "\xD1" "ANDU"},  // Ñ
+      {"NA\xDD" "E", "NA\x8A" "E"},    // Š, at the place of Windows-1252's Š
+      {"M\xDF" "UF", "M\x8C" "UF"},    // Œ
+      {"K\xE6M", "K\xB5M"},            // µ
+      {"X\xA6\xA7", "X\xAA\xBA"},      // ª º
+      {"\x9F" "X", "\x83" "X"},        // ƒ
+      {"T\xFE", "T\x9F"},              // Ÿ
+      {"A\xDA", "A\xDE"},              // Þ
+  };
+  int32_t value = 1;
+  for (const auto &n : cases) names.Set(n.name, value++);
+  value = 1;
+  for (const auto &n : cases) {
+    SCOPED_TRACE(n.shown);
+    for (const std::string &text : {std::string(n.name), std::string(n.name) + "+1", "(" + std::string(n.name) + ")*2"}) {
+      const Outcome o = Eval(text);
+      ASSERT_EQ(o.error, 0) << text;
+      const int32_t want = text.back() == '1' ? value + 1 : text.back() == '2' ? 2 * value : value;
+      EXPECT_EQ(o.value.integerValue, want) << text;
+    }
+    // A name no one has is quoted whole, as typed.
+    ClearErrorStack();
+    EXPECT_EQ(Eval(std::string(n.name) + "Q\x99").error, 12090101);
+    EXPECT_TRUE(StackHas(12090101, 12050200));
+    std::string quoted;
+    for (int s = 1; s <= kErrorStackSlots; ++s)
+      if (ErrorSlot(s).passedOnId == 12050200) quoted = ErrorSlot(s).extra;
+    EXPECT_EQ(quoted, std::string(n.shown) + "Q\xD6");
+    ++value;
+  }
+  // What is no letter still ends a name: signs, a box line and the Greek of code page 437,
+  // which have no letter of Windows-1252 at their places.
+  for (const char *text : {"A\xF8", "A\xFD", "A\xC5", "A\xE0", "A\xE3", "A\x9B"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(Eval(text).error, 0);
+    ClearErrorStack();
+  }
+}
+
 TEST_F(ExprTest, CompareModes) {
   const struct {
     int mode;

@@ -247,6 +247,24 @@ TEST(CaseRules, UpperThenLowerGivesBackEveryLowerCaseLetter) {
   }
 }
 
+// A letter is what has a case of its own, or one of the few letters without one here (ß, ª,
+// º, µ, ƒ, and Œ, œ, Ž, ž, which the case rules leave as they are); nothing else is, neither
+// signs nor the box lines whose places hold no letter.
+TEST(CaseRules, LettersAreThoseWithACaseAndTheFewWithout) {
+  const std::set<int> caseless = {0xE1, 0xA6, 0xA7, 0xE6, 0x9F, 0xDF, 0xF4, 0xE2, 0xFB};
+  int letters = 0;
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    const bool hasCase = UpperOemChar(ch) != LowerOemChar(ch);
+    EXPECT_EQ(IsOemLetter(ch), hasCase || caseless.count(c) > 0) << std::hex << c;
+    letters += IsOemLetter(ch);
+  }
+  // A-Z, a-z and the 73 letters of Windows-1252 beyond ASCII (ˆ is an accent, not a letter).
+  EXPECT_EQ(letters, 52 + 73);
+  for (int c : {0x9B, 0x9C, 0xA8, 0xB0, 0xC5, 0xDB, 0xE0, 0xE3, 0xF0, 0xF6, 0xF8, 0xFD, 0xFF, 0x40, 0x5F, 0x30})
+    EXPECT_FALSE(IsOemLetter(static_cast<char>(c))) << std::hex << c;
+}
+
 TEST(CaseRules, StringForms) {
   std::string s = B({'s', 't', 0x84, 'd', 't', 0xE1});
   UpcaseStr(s);

@@ -212,6 +212,18 @@ TEST(StructureRules, KeyExpressionAndKeyMarks) {
   EXPECT_TRUE(read[1].key);
   EXPECT_TRUE(read[2].key);
   EXPECT_FALSE(read[3].key);  // only in quotes
+
+  // Names with letters beyond ASCII (code page 437) are words whole: STRAßE is not STRA and E.
+  std::vector<StructureEntry> whole = {entry("STRA\xE1" "E", ftChar, false), entry("H\x99HE", ftNumeric, false),
+                                       entry("E", ftChar, false), entry("H", ftChar, false),
+                                       entry("\x90T\x90", ftChar, false)};
+  MarkKeyFields("stra\xE1" "e+' '+STR(H\x99HE,4)+\x90T\x90", whole);
+  EXPECT_TRUE(whole[0].key);
+  EXPECT_TRUE(whole[1].key);
+  EXPECT_FALSE(whole[2].key);
+  EXPECT_FALSE(whole[3].key);
+  EXPECT_TRUE(whole[4].key);
+  EXPECT_EQ(StructureKeyExpression(whole), "STRA\xE1" "E+' '+STR(H\x99HE)+' '+\x90T\x90");
 }
 
 // ---- the editor's field table
