@@ -110,13 +110,36 @@ void PushHeadline(int32_t id, std::string_view extra) {
   }
 }
 
+namespace {
+bool SameLetter(char a, char b) {
+  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+}
+
+// An extra cut short inside the hidden folder's own name (a long path before it) ends in a
+// part of that name no rename finds whole: that tail is the folder too.
+void NameCutFolderAs(const std::string &hidden, const std::string &to) {
+  const size_t slash = hidden.find_last_of('/');
+  // Past the folder it is in and the ".~" its name starts with: no other file's name.
+  const size_t least = (slash == std::string::npos ? 0 : slash + 1) + 2;
+  for (ErrorEntry &e : g_stack->slots) {
+    if (e.id == 0 || e.extra.size() < kErrorExtraMax) continue;
+    for (size_t k = std::min(hidden.size() - 1, e.extra.size()); k >= least; --k) {
+      if (!std::equal(hidden.begin(), hidden.begin() + static_cast<std::ptrdiff_t>(k),
+                      e.extra.end() - static_cast<std::ptrdiff_t>(k), SameLetter))
+        continue;
+      e.extra.replace(e.extra.size() - k, k, to);
+      if (e.extra.size() > kErrorExtraMax) e.extra.resize(kErrorExtraMax);
+      break;
+    }
+  }
+}
+}  // namespace
+
 void NameStagedFileAs(std::string_view staged, std::string_view name) {
   if (!g_stack || staged.empty()) return;
   // Both as a push stored them: spelled as on disk where the folders are there.
   const std::string from = OsShownPaths(staged), to = OsShownPaths(name);
-  const auto sameLetter = [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-  };
+  const auto sameLetter = SameLetter;
   for (ErrorEntry &e : g_stack->slots) {
     if (e.id == 0) continue;
     for (auto at = std::search(e.extra.begin(), e.extra.end(), from.begin(), from.end(), sameLetter);
@@ -147,6 +170,7 @@ void NameStagedFolderAs(std::string_view hidden, std::string_view folder) {
   // The folder's name alone also names it in an extra cut short right after it.
   if (to.empty()) NameStagedFileAs(std::string(hidden) + "/", "");
   else NameStagedFileAs(hidden, to);
+  if (g_stack) NameCutFolderAs(OsShownPaths(hidden), to.empty() ? to : OsShownPaths(to));
 }
 
 void ClearErrorStack() {

@@ -353,6 +353,34 @@ TEST_F(ErrorCauseTest, AStagingFileIsNamedAsTheFileItWasFor) {
   ClearErrorStack();
 }
 
+// An entry cut short anywhere inside the hidden folder's name (a long path before it) names
+// the person's folder, never a piece of the hidden one.
+TEST_F(ErrorCauseTest, AnEntryCutInsideTheHiddenFolderNamesThePersonsFolder) {
+  fs::create_directories(dir / "base");
+  const std::string base = (dir / "base").string(), hidden = base + "/.~SPECIES.set.28728";
+  const std::string inside = hidden + "/SPECIES.VX2 @ line 5";
+  for (size_t cut = base.size() + 1; cut <= inside.size(); ++cut) {
+    // A filler before the hidden path so that the entry is cut after cut letters of it.
+    const size_t fill = kErrorExtraMax > cut ? kErrorExtraMax - cut : 0;
+    if (fill < 3) continue;
+    SCOPED_TRACE(inside.substr(0, cut));
+    ClearErrorStack();
+    PushErr(2070203, 0, std::string(fill - 3, 'X') + " / " + inside);
+    ASSERT_EQ(ErrorSlot(1).extra.size(), kErrorExtraMax);
+    NameStagedFolderAs(hidden, base);
+    const std::string &told = ErrorSlot(1).extra;
+    EXPECT_EQ(told.find("/.~"), std::string::npos) << told;
+    EXPECT_EQ(told.rfind(std::string(fill - 3, 'X') + " / " + base, 0), 0u) << told;
+  }
+  // A name that merely starts with a dot is no hidden folder's.
+  ClearErrorStack();
+  const std::string other = base + "/.x";
+  PushErr(2070203, 0, std::string(kErrorExtraMax - other.size(), 'X') + other);
+  NameStagedFolderAs(hidden, base);
+  EXPECT_EQ(ErrorSlot(1).extra.substr(kErrorExtraMax - other.size()), other);
+  ClearErrorStack();
+}
+
 TEST(ErrorStackHeadless, ShowingWithoutADialogNeverBlocks) {
   ASSERT_TRUE(CreateErrorStack());
   PushErr(2070203, 0, "F");
