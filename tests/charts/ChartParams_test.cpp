@@ -421,7 +421,7 @@ TEST(ChartIniFile, AFileWithANulIsNotRead) {
     EXPECT_EQ(ini.Get("Bar", "L", "x"), "x");
   }
   // A mark alone is an empty file; UTF-16 with its mark holds NUL bytes but no NUL.
-  for (const std::string bytes : {std::string("\xFF\xFE"), std::string("\xFE\xFF"), std::string("\xEF\xBB\xBF"),
+  for (const std::string &bytes : {std::string("\xFF\xFE"), std::string("\xFE\xFF"), std::string("\xEF\xBB\xBF"),
                                   std::string("\xFF\xFE[\0B\0]\0\n\0L\0=\0\x00\x01", 16)}) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     WriteAll(name, bytes);
