@@ -60,20 +60,20 @@ bool ChartIni::Load(const std::string &fileName) {
     text.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) coding_ = Coding::Utf8;
-  if (text.compare(0, 2, "\xFF\xFE") == 0) coding_ = Coding::Utf16Le;
-  if (text.compare(0, 2, "\xFE\xFF") == 0) coding_ = Coding::Utf16Be;
-  // A NUL is in no settings text: such a file is UTF-16 without its mark, UTF-32 or no text at
-  // all. Taken as text it would read as all defaults, and a save would write over it.
-  const bool text16 = coding_ == Coding::Utf16Le || coding_ == Coding::Utf16Be;
-  if ((!text16 && text.find('\0') != std::string::npos) ||
-      (coding_ != Coding::Bytes && !LoadUnicode(std::string_view(text).substr(text16 ? 2 : 3)))) {
-    lines_.clear();
-    raw_.clear();
+  // UTF-32, or UTF-16 without its mark (no settings text starts with a NUL): read as bytes it
+  // would give no key, so all defaults, and a save would write over it.
+  if (text.compare(0, 4, std::string("\xFF\xFE\0\0", 4)) == 0 || text.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0 ||
+      (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'))) {
     LastIOResult = kNotText;
     return false;
   }
-  if (coding_ != Coding::Bytes) return ok;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) coding_ = Coding::Utf8;
+  if (text.compare(0, 2, "\xFF\xFE") == 0) coding_ = Coding::Utf16Le;
+  if (text.compare(0, 2, "\xFE\xFF") == 0) coding_ = Coding::Utf16Be;
+  if (coding_ != Coding::Bytes) {
+    LoadUnicode(std::string_view(text).substr(coding_ == Coding::Utf8 ? 3 : 2));
+    return ok;
+  }
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -83,7 +83,7 @@ bool ChartIni::Load(const std::string &fileName) {
   return ok;
 }
 
-bool ChartIni::LoadUnicode(std::string_view bytes) {
+void ChartIni::LoadUnicode(std::string_view bytes) {
   const bool big = coding_ == Coding::Utf16Be, utf8 = coding_ == Coding::Utf8;
   const auto unit = [&](size_t i) {
     const auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
@@ -141,7 +141,6 @@ bool ChartIni::LoadUnicode(std::string_view bytes) {
     const bool character = next(i, len, u);
     const std::string_view piece = bytes.substr(i, len);
     i += len;
-    if (u == 0) return false;
     if (u == '\n') {
       if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -157,7 +156,6 @@ bool ChartIni::LoadUnicode(std::string_view bytes) {
     raw.append(piece);
   }
   if (!line.empty() || !raw.empty()) end();
-  return true;
 }
 
 std::string ChartIni::Encoded(const std::string &line) const {

@@ -394,9 +394,9 @@ TEST(ChartIniFile, AUtf8FileWithItsMarkIsReadAndWrittenBackAsUtf8) {
   EXPECT_EQ(ReadAll(name), "\xEF\xBB\xBF[Bar]\r\nLines=50\r\nTitle=H\xC3\xB6he \xE2\x82\xAC\r\nFont=\xC3\x84rial\r\n[Other]\r\n" + other);
 }
 
-// A file holding a NUL (UTF-16 without its mark, UTF-32, no text) is not read as a settings
-// file of no keys: the load fails with the data named invalid, and nothing is written over it.
-TEST(ChartIniFile, AFileWithANulIsNotRead) {
+// A file in UTF-16 without its mark or in UTF-32 is not read as a settings file of no keys: the
+// load fails with the data named invalid, so nothing is written over it.
+TEST(ChartIniFile, AFileInUtf32OrUtf16WithoutItsMarkIsNotRead) {
   VxTempDir dir("charts_ini_nul");
   ASSERT_TRUE(dir.Ok());
   const std::string name = dir.Path("MGRAPH.INI");
@@ -408,8 +408,6 @@ TEST(ChartIniFile, AFileWithANulIsNotRead) {
       {"UTF-16 BE without a mark", std::string("\0[\0B\0a\0r\0]\0\r\0\n\0L\0=\0" "9\0\r\0\n", 24)},
       {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0B\0\0\0]\0\0\0", 16)},
       {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0B\0\0\0]", 16)},
-      {"a NUL in the text", std::string("[Bar]\r\nL=9\0\r\n", 13)},
-      {"UTF-8 with its mark and a NUL", std::string("\xEF\xBB\xBF[Bar]\r\n\0", 11)},
   };
   for (const auto &[what, bytes] : cases) {
     SCOPED_TRACE(what);
@@ -420,9 +418,11 @@ TEST(ChartIniFile, AFileWithANulIsNotRead) {
     EXPECT_EQ(LastIOResult, 13);
     EXPECT_EQ(ini.Get("Bar", "L", "x"), "x");
   }
-  // A mark alone is an empty file; UTF-16 with its mark holds NUL bytes but no NUL.
+  // A mark alone is an empty file; UTF-16 with its mark holds NUL bytes; a file with a NUL
+  // further in is read as before.
   for (const std::string &bytes : {std::string("\xFF\xFE"), std::string("\xFE\xFF"), std::string("\xEF\xBB\xBF"),
-                                  std::string("\xFF\xFE[\0B\0]\0\n\0L\0=\0\x00\x01", 16)}) {
+                                   std::string("[Bar]\r\nL=9\0\r\n", 13),
+                                   std::string("\xFF\xFE[\0B\0]\0\n\0L\0=\0\x00\x01", 16)}) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     WriteAll(name, bytes);
     ChartIni ini;

@@ -427,6 +427,16 @@ TEST_F(MapConfig, AnImportedIniGoesOnlyOnceTheConfigurationHoldsIt) {
 // A configuration or an old INI file that is there and cannot be read (no rights, a failing disk,
 // a folder of its name) is no missing one: it is told, naming the file, no setting is reset, and
 // the save at the end leaves the file as it is. Only a missing file gives the defaults.
+// A start of the program with TopographyQuality 5 beforehand (no default has 5), nothing shown.
+void StartWithAQualityOfFive() {
+  ResetMapContext();
+  MapCtx.TopographyQuality = 5;
+  Shown().clear();
+  ShownIds().clear();
+  ClearErrorStack();
+  ReadStartConfig(nullptr);
+}
+
 TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
   const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
   const std::string userText = "9\t44\r\n";
@@ -457,13 +467,8 @@ TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
       EXPECT_EQ(ReadWriteMapConfig(1), 6);
       EXPECT_FALSE(ErrorPending());
     };
-    const auto start = [&] {
-      ResetMapContext();
-      MapCtx.TopographyQuality = 5;
-      Shown().clear();
-      ShownIds().clear();
-      ClearErrorStack();
-      ReadStartConfig(nullptr);
+    const auto start = [] {
+      StartWithAQualityOfFive();
       return 0;
     };
     for (const int err : {EIO, EACCES}) {
@@ -604,9 +609,8 @@ TEST_F(MapConfig, AnOldIniWithAByteOrderMarkIsTakenWhole) {
   }
 }
 
-// An old INI file in a coding this reader does not take (UTF-16 without its mark, UTF-32, a
-// NUL in its text) is no file of defaults: it is told, kept byte for byte, and no
-// configuration takes its place.
+// An old INI file in a coding this reader does not take (UTF-16 without its mark, UTF-32) is no
+// file of defaults: it is told, kept byte for byte, and no configuration takes its place.
 TEST_F(MapConfig, AnOldIniInACodingNotReadIsKept) {
   const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
   const std::u16string text = u"[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n";
@@ -626,19 +630,12 @@ TEST_F(MapConfig, AnOldIniInACodingNotReadIsKept) {
       {"UTF-16 BE without a mark", Utf16(text, true).substr(2)},
       {"UTF-32 LE", utf32(false)},
       {"UTF-32 BE", utf32(true)},
-      {"a NUL in the text", std::string("[Display]\r\nPlusEnlarge=30\r\n") + '\0' + "[FILELIST]\r\nFile1=A.PTM\r\n"},
-      {"UTF-16 with its mark and a NUL", Utf16(u"[Display]\r\nPlusEnlarge=30\r\n" + std::u16string(1, 0), false)},
   };
   for (const auto &[what, bytes] : cases) {
     SCOPED_TRACE(what);
     fs::remove(Cfg());
     WriteAll(ini, bytes);
-    ResetMapContext();
-    MapCtx.TopographyQuality = 5;
-    Shown().clear();
-    ShownIds().clear();
-    ClearErrorStack();
-    ReadStartConfig(nullptr);
+    StartWithAQualityOfFive();
     EXPECT_EQ(Shown(), std::vector<std::string>{ini});
     EXPECT_EQ(ShownIds().empty() || ShownIds()[0].empty() ? 0 : ShownIds()[0][0], 62050103);
     EXPECT_EQ(MapCtx.TopographyQuality, 5);
