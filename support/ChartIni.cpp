@@ -22,6 +22,8 @@ std::string_view Trim(std::string_view s) {
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
   return s.substr(a, b - a);
 }
+// The system's "the data is invalid".
+constexpr int32_t kNotText = 13;
 bool SameName(std::string_view a, std::string_view b) { return UpperCopy(a) == UpperCopy(b); }
 bool IsHeader(std::string_view line) {
   line = Trim(line);
@@ -58,12 +60,18 @@ bool ChartIni::Load(const std::string &fileName) {
     text.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  // A byte-order mark some editors put first would hide the first section header.
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  // UTF-32, or UTF-16 without its mark (no settings text starts with a NUL): read as bytes it
+  // would give no key, so all defaults, and a save would write over it.
+  if (text.compare(0, 4, std::string("\xFF\xFE\0\0", 4)) == 0 || text.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0 ||
+      (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'))) {
+    LastIOResult = kNotText;
+    return false;
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) coding_ = Coding::Utf8;
   if (text.compare(0, 2, "\xFF\xFE") == 0) coding_ = Coding::Utf16Le;
   if (text.compare(0, 2, "\xFE\xFF") == 0) coding_ = Coding::Utf16Be;
   if (coding_ != Coding::Bytes) {
-    LoadUtf16(text.substr(2), coding_ == Coding::Utf16Be);
+    LoadUnicode(std::string_view(text).substr(coding_ == Coding::Utf8 ? 3 : 2));
     return ok;
   }
   std::istringstream in(text);
@@ -75,10 +83,46 @@ bool ChartIni::Load(const std::string &fileName) {
   return ok;
 }
 
-void ChartIni::LoadUtf16(std::string_view bytes, bool bigEndian) {
+void ChartIni::LoadUnicode(std::string_view bytes) {
+  const bool big = coding_ == Coding::Utf16Be, utf8 = coding_ == Coding::Utf8;
   const auto unit = [&](size_t i) {
     const auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
-    return bigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+    return big ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+  };
+  const auto cont = [&](size_t i, uint8_t lo, uint8_t hi) {
+    return i < bytes.size() && static_cast<uint8_t>(bytes[i]) >= lo && static_cast<uint8_t>(bytes[i]) <= hi;
+  };
+  // The character at i and its length in bytes; false for a byte of UTF-8 that starts no
+  // character (taken as Windows-1252, its line kept as read).
+  const auto next = [&](size_t i, size_t &len, char32_t &u) {
+    if (!utf8) {
+      u = unit(i);
+      len = 2;
+      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+        const char32_t v = unit(i + 2);
+        if (v >= 0xDC00 && v <= 0xDFFF) {
+          u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+          len = 4;
+        }
+      }
+      return true;
+    }
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    len = 1;
+    u = c;
+    if (c < 0x80) return true;
+    // Shortest forms only, no surrogates, nothing past U+10FFFF.
+    bool good = false;
+    if (c >= 0xC2 && c <= 0xDF) good = cont(i + 1, 0x80, 0xBF), len = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+      good = cont(i + 1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) && cont(i + 2, 0x80, 0xBF), len = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+      good = cont(i + 1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) && cont(i + 2, 0x80, 0xBF) &&
+             cont(i + 3, 0x80, 0xBF), len = 4;
+    if (!good) return len = 1, false;
+    u = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) u = u << 6 | (static_cast<uint8_t>(bytes[i + k]) & 0x3F);
+    return true;
   };
   std::string line, raw;
   bool lacking = false;
@@ -89,35 +133,33 @@ void ChartIni::LoadUtf16(std::string_view bytes, bool bigEndian) {
     raw.clear();
     lacking = false;
   };
-  // An odd last byte is no character.
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t u = unit(i);
-    size_t len = 2;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      const char32_t v = unit(i + 2);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-        len = 4;
-      }
-    }
+  const size_t step = utf8 ? 1 : 2;
+  // An odd last byte of UTF-16 is no character.
+  for (size_t i = 0; i + step <= bytes.size();) {
+    size_t len = 0;
+    char32_t u = 0;
+    const bool character = next(i, len, u);
+    const std::string_view piece = bytes.substr(i, len);
+    i += len;
     if (u == '\n') {
       if (!line.empty() && line.back() == '\r') {
         line.pop_back();
-        if (raw.size() >= 2) raw.resize(raw.size() - 2);
+        if (raw.size() >= step) raw.resize(raw.size() - step);
       }
       end();
       continue;
     }
-    unsigned char c = '?';
-    if (!OsUnicodeToAnsi(u, c)) lacking = true;
+    unsigned char c = static_cast<unsigned char>(u);
+    if (!character) lacking = true;
+    else if (!OsUnicodeToAnsi(u, c)) c = '?', lacking = true;
     line += static_cast<char>(c);
-    raw.append(bytes.substr(i, len));
-    i += len - 2;
+    raw.append(piece);
   }
   if (!line.empty() || !raw.empty()) end();
 }
 
 std::string ChartIni::Encoded(const std::string &line) const {
+  if (coding_ == Coding::Utf8) return OsAnsiToUtf8(line);
   std::string out;
   for (const unsigned char c : line) {
     const char16_t u = OsAnsiToUnicode(c);
@@ -190,7 +232,7 @@ std::string ChartIni::Text() const {
     for (const std::string &l : lines_) out += l + "\r\n";
     return out;
   }
-  out = coding_ == Coding::Utf16Be ? "\xFE\xFF" : "\xFF\xFE";
+  out = coding_ == Coding::Utf8 ? "\xEF\xBB\xBF" : coding_ == Coding::Utf16Be ? "\xFE\xFF" : "\xFF\xFE";
   for (size_t i = 0; i < lines_.size(); ++i)
     out += (i < raw_.size() && !raw_[i].empty() ? raw_[i] : Encoded(lines_[i])) + Encoded("\r\n");
   return out;

@@ -9,9 +9,11 @@
 
 class ChartIni {
  public:
-  // Loads the file; false when it cannot be read (a missing file loads as empty). A file in
-  // UTF-16 with its byte-order mark (as editors save "Unicode") is read as Windows-1252, a
-  // character that has none as '?', and written back in UTF-16 with its mark.
+  // Loads the file; false when it cannot be read (a missing file loads as empty) or is in
+  // UTF-32 or in UTF-16 without its mark (a NUL among its first two bytes). A file in UTF-16
+  // or UTF-8 with its byte-order mark (as editors save "Unicode" or "UTF-8") is read as
+  // Windows-1252, a character that has none as '?', and written back in its coding with its
+  // mark.
   bool Load(const std::string &fileName);
   bool Has(std::string_view section, std::string_view key) const;
   // The value, or def when the section or key is missing.
@@ -28,12 +30,14 @@ class ChartIni {
   // Index of the section header line, or -1.
   int FindSection(std::string_view section) const;
   int FindKey(int sectionLine, std::string_view key) const;
-  enum class Coding { Bytes, Utf16Le, Utf16Be };
-  void LoadUtf16(std::string_view bytes, bool bigEndian);
+  enum class Coding { Bytes, Utf8, Utf16Le, Utf16Be };
+  // The text after the mark.
+  void LoadUnicode(std::string_view bytes);
   std::string Encoded(const std::string &line) const;
   std::vector<std::string> lines_;
   Coding coding_ = Coding::Bytes;
-  // Per line of a UTF-16 file, the line as read where it holds a character Windows-1252 lacks
+  // Per line of a UTF-16 or UTF-8 file, the line as read where it holds a character
+  // Windows-1252 lacks
   // ("" otherwise, and once Set changed it): written back as it was, so nothing is lost.
   std::vector<std::string> raw_;
 };

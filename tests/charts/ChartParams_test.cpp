@@ -373,6 +373,63 @@ TEST(ChartIniFile, AUtf16FileIsReadAndWrittenBackAsUtf16) {
   }
 }
 
+// A settings file saved as UTF-8 with its byte-order mark is read as UTF-8 and written back so,
+// with its mark; a line not changed stays byte for byte, also one with a letter Windows-1252
+// lacks or with a byte that is no UTF-8.
+TEST(ChartIniFile, AUtf8FileWithItsMarkIsReadAndWrittenBackAsUtf8) {
+  VxTempDir dir("charts_ini_utf8");
+  ASSERT_TRUE(dir.Ok());
+  const std::string name = dir.Path("MGRAPH.INI");
+  const std::string other = "Path=C:\\\xC5\x81\xC3\xB3" "d\xC5\xBA \xF0\x9F\x98\x80\r\nStray=a\xE9" "b\r\n";
+  WriteAll(name, "\xEF\xBB\xBF[Bar]\r\nLines=9\r\nTitle=H\xC3\xB6he \xE2\x82\xAC\r\n[Other]\r\n" + other);
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(name));
+  EXPECT_EQ(ini.Get("Bar", "Lines", "x"), "9");
+  EXPECT_EQ(ini.Get("Bar", "Title", "x"), "H\xF6he \x80");
+  EXPECT_EQ(ini.Get("Other", "Path", "x"), "C:\\?\xF3" "d? ?");
+  EXPECT_EQ(ini.Get("Other", "Stray", "x"), "a\xE9" "b");
+  ini.Set("Bar", "Lines", "50");
+  ini.Set("Bar", "Font", "\xC4rial");
+  ASSERT_EQ(ini.Save(name), 0);
+  EXPECT_EQ(ReadAll(name), "\xEF\xBB\xBF[Bar]\r\nLines=50\r\nTitle=H\xC3\xB6he \xE2\x82\xAC\r\nFont=\xC3\x84rial\r\n[Other]\r\n" + other);
+}
+
+// A file in UTF-16 without its mark or in UTF-32 is not read as a settings file of no keys: the
+// load fails with the data named invalid, so nothing is written over it.
+TEST(ChartIniFile, AFileInUtf32OrUtf16WithoutItsMarkIsNotRead) {
+  VxTempDir dir("charts_ini_nul");
+  ASSERT_TRUE(dir.Ok());
+  const std::string name = dir.Path("MGRAPH.INI");
+  const struct {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-16 LE without a mark", std::string("[\0B\0a\0r\0]\0\r\0\n\0L\0=\0" "9\0\r\0\n\0", 24)},
+      {"UTF-16 BE without a mark", std::string("\0[\0B\0a\0r\0]\0\r\0\n\0L\0=\0" "9\0\r\0\n", 24)},
+      {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0B\0\0\0]\0\0\0", 16)},
+      {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0B\0\0\0]", 16)},
+  };
+  for (const auto &[what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    WriteAll(name, bytes);
+    ChartIni ini;
+    LastIOResult = 0;
+    EXPECT_FALSE(ini.Load(name));
+    EXPECT_EQ(LastIOResult, 13);
+    EXPECT_EQ(ini.Get("Bar", "L", "x"), "x");
+  }
+  // A mark alone is an empty file; UTF-16 with its mark holds NUL bytes; a file with a NUL
+  // further in is read as before.
+  for (const std::string &bytes : {std::string("\xFF\xFE"), std::string("\xFE\xFF"), std::string("\xEF\xBB\xBF"),
+                                   std::string("[Bar]\r\nL=9\0\r\n", 13),
+                                   std::string("\xFF\xFE[\0B\0]\0\n\0L\0=\0\x00\x01", 16)}) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    WriteAll(name, bytes);
+    ChartIni ini;
+    EXPECT_TRUE(ini.Load(name));
+  }
+}
+
 // Each save writes a hidden file of its own process beside MGRAPH.INI: one that a killed
 // program left goes at the next save, one of a running program stays. Killed at any file
 // change, a save leaves MGRAPH.INI whole, old or new.

@@ -427,6 +427,16 @@ TEST_F(MapConfig, AnImportedIniGoesOnlyOnceTheConfigurationHoldsIt) {
 // A configuration or an old INI file that is there and cannot be read (no rights, a failing disk,
 // a folder of its name) is no missing one: it is told, naming the file, no setting is reset, and
 // the save at the end leaves the file as it is. Only a missing file gives the defaults.
+// A start of the program with TopographyQuality 5 beforehand (no default has 5), nothing shown.
+void StartWithAQualityOfFive() {
+  ResetMapContext();
+  MapCtx.TopographyQuality = 5;
+  Shown().clear();
+  ShownIds().clear();
+  ClearErrorStack();
+  ReadStartConfig(nullptr);
+}
+
 TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
   const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
   const std::string userText = "9\t44\r\n";
@@ -457,13 +467,8 @@ TEST_F(MapConfig, AFileThereThatCannotBeReadIsToldAndNotWrittenOver) {
       EXPECT_EQ(ReadWriteMapConfig(1), 6);
       EXPECT_FALSE(ErrorPending());
     };
-    const auto start = [&] {
-      ResetMapContext();
-      MapCtx.TopographyQuality = 5;
-      Shown().clear();
-      ShownIds().clear();
-      ClearErrorStack();
-      ReadStartConfig(nullptr);
+    const auto start = [] {
+      StartWithAQualityOfFive();
       return 0;
     };
     for (const int err : {EIO, EACCES}) {
@@ -583,6 +588,8 @@ TEST_F(MapConfig, AnOldIniWithAByteOrderMarkIsTakenWhole) {
       {Utf16(unicode, false), "H\xF6he \x80.PTM"},
       {Utf16(unicode, true), "H\xF6he \x80.PTM"},
       {Utf16(u"[Display]\nPlusEnlarge=30\n[FILELIST]\nFile1=A.PTM", false), "A.PTM"},
+      {"\xEF\xBB\xBF[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=H\xC3\xB6he \xE2\x82\xAC.PTM\r\n",
+       "H\xF6he \x80.PTM"},
   };
   for (const auto &[text, file1] : cases) {
     SCOPED_TRACE(::testing::PrintToString(text));
@@ -599,6 +606,42 @@ TEST_F(MapConfig, AnOldIniWithAByteOrderMarkIsTakenWhole) {
     ReadStartConfig(nullptr);
     EXPECT_EQ(MapCtx.PlusEnlarge, 30);
     EXPECT_EQ(MapCtx.FileList[1], file1);
+  }
+}
+
+// An old INI file in a coding this reader does not take (UTF-16 without its mark, UTF-32) is no
+// file of defaults: it is told, kept byte for byte, and no configuration takes its place.
+TEST_F(MapConfig, AnOldIniInACodingNotReadIsKept) {
+  const std::string ini = dir_.Path("start") + "/MRVMAP.INI";
+  const std::u16string text = u"[Display]\r\nPlusEnlarge=30\r\n[FILELIST]\r\nFile1=A.PTM\r\n";
+  const auto utf32 = [&](bool big) {
+    std::string out = big ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+    for (const char16_t u : text) {
+      const char b[4] = {0, 0, static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+      out += big ? std::string(b, 4) : std::string{b[3], b[2], 0, 0};
+    }
+    return out;
+  };
+  const struct {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-16 LE without a mark", Utf16(text, false).substr(2)},
+      {"UTF-16 BE without a mark", Utf16(text, true).substr(2)},
+      {"UTF-32 LE", utf32(false)},
+      {"UTF-32 BE", utf32(true)},
+  };
+  for (const auto &[what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove(Cfg());
+    WriteAll(ini, bytes);
+    StartWithAQualityOfFive();
+    EXPECT_EQ(Shown(), std::vector<std::string>{ini});
+    EXPECT_EQ(ShownIds().empty() || ShownIds()[0].empty() ? 0 : ShownIds()[0][0], 62050103);
+    EXPECT_EQ(MapCtx.TopographyQuality, 5);
+    EXPECT_EQ(ReadWriteMapConfig(1), 6);
+    EXPECT_FALSE(fs::exists(Cfg()));
+    EXPECT_TRUE(fs::exists(ini) && ReadAll(ini) == bytes);
   }
 }
 }  // namespace
