@@ -584,19 +584,6 @@ TForm::MenuBarKey TForm::InMenuBar(QObject *obj, QEvent *ev) {
 }
 
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
-  if (ev->type() == QEvent::KeyPress && obj->isWidgetType() && (obj == this || isAncestorOf(static_cast<QWidget *>(obj)))) {
-    // Alt+F4 is the window manager's, but while the program keeps the keyboard (a window has
-    // just gone) it comes here: it closes the window as the frame's close does, once a press.
-    auto *k = static_cast<QKeyEvent *>(ev);
-    if (k->key() == Qt::Key_F4 && (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                                     Qt::MetaModifier)) == Qt::AltModifier) {
-      if (!keyhold::Repeated(*k) && isVisible()) {
-        keyhold::CloseKeyTaken(*k);
-        Close();
-      }
-      return true;
-    }
-  }
   if (ev->type() == QEvent::FocusIn && obj != this && property(kOpeningFocus).toBool()) {
     // The value field a window focuses as it comes up is entered whole, as a field entered by
     // Tab: the first keys typed replace the value shown instead of running on after it.

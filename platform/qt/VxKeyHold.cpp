@@ -314,7 +314,11 @@ class Holder : public QObject {
     // Cancel, takes it there and no press follows), then pressed there.
     if (ev->spontaneous() && obj->isWindowType()) WatchEscOfTheRun(ev);
     if (ev->type() == QEvent::Shortcut) return ClickAtOnce(obj, *static_cast<QShortcutEvent *>(ev));
-    if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) return AltTypesNothing(obj, *static_cast<QKeyEvent *>(ev));
+    if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
+      auto *k = static_cast<QKeyEvent *>(ev);
+      if (IsCloseKey(*k)) return CloseByKey(static_cast<QWidget *>(obj), *k);
+      return AltTypesNothing(obj, *k);
+    }
     if (!obj->isWindowType()) return false;
     const QEvent::Type t = ev->type();
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
@@ -540,6 +544,26 @@ class Holder : public QObject {
     const QPointer<Holder> alive(this);
     b->click();  // may run a modal loop
     if (alive) --handling_;
+    return true;
+  }
+
+  // Alt+F4, the window manager's close key. It reaches the program only while the program keeps
+  // the keyboard (a window has just gone), at once or held for a window coming up: whatever
+  // window it reaches, a form or a plain dialog, message box or file picker, closes as the
+  // window manager's close would close it, by its own close (a form's, a dialog's cancel, a
+  // message box's Esc button or its only one), once a press. A menu or list open takes it.
+  static bool IsCloseKey(const QKeyEvent &k) {
+    return k.key() == Qt::Key_F4 &&
+           (k.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+               Qt::AltModifier;
+  }
+  bool CloseByKey(QWidget *to, const QKeyEvent &k) {
+    QWidget *window = to->window();
+    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) return false;
+    if (!Repeat(k) && window->isVisible()) {
+      keyhold::CloseKeyTaken(k);
+      window->close();
+    }
     return true;
   }
 

@@ -415,6 +415,88 @@ TEST_F(DialogKeys, EnterAndEscAtOnceOpenAndCloseTheListOnly) {
   }
 }
 
+// Alt+F4 typed right after the Enter that closed a box, while Vendrix keeps the keyboard for
+// the keys typed on (the window manager never sees them then), reaches the dialog the program
+// shows next: it closes that dialog as the window manager's close does. A message box closes
+// as its Esc button (OK where OK is its only button), the calendar gives no day, the request
+// box answers nothing (0), the input dialog cancels. Each row's
+// program asks a notice first, then shows the window of the row.
+TEST_F(DialogKeys, AltF4RightAfterABoxWentClosesTheDialogThatComesNext) {
+  Open();
+  if (HasFatalFailure()) return;
+  const fs::path w = s_.Work();
+  struct CloseRow {
+    const char *name;
+    std::vector<std::string> dialog;  // the program's lines that show it
+    const char *result;               // the expression written
+    const char *title;                // the dialog's window title (a pattern)
+    const char *want;
+  };
+  const char *calendar = "^Vendrix [0-9.]+$";
+  const CloseRow rows[] = {
+      {"message box, OK only", {"REQ 'Second',0,A"}, "STR(A)", "^Notice", "1"},
+      {"message box, OK and Cancel", {"REQ 'Second',1,A"}, "STR(A)", "^Question", "2"},
+      {"message box, Abort, Retry and Ignore", {"REQ 'Second',2,A"}, "STR(A)", "^Question", "3"},
+      {"message box, Yes, No and Cancel", {"REQ 'Second',3,A"}, "STR(A)", "^Question", "2"},
+      {"message box, Yes and No", {"REQ 'Second',4,A"}, "STR(A)", "^Question", "7"},
+      {"message box, Retry and Cancel", {"REQ 'Second',5,A"}, "STR(A)", "^Question", "2"},
+      {"calendar", {"MOV D,730000", "SELDATE D"}, "STR(D)", calendar, "0"},
+      {"input dialog", {"MOV S,'abc'", "KBD 'Name',S"}, "S", "^Input", "C"},
+      {"request box", {"XREQ 'Sure?',6,A,TK"}, "STR(A)", "^Question", "0"},
+  };
+  int n = 0;
+  for (const CloseRow &r : rows) {
+    const std::string program = "DAF" + std::to_string(++n) + ".PRF";
+    std::vector<std::string> body{"DEFINE A,I", "DEFINE D,I", "DEFINE TK,I", "DEFINE S,C", "REQ 'First',0,A"};
+    body.insert(body.end(), r.dialog.begin(), r.dialog.end());
+    Session::WriteLines(w / program, Program(body, r.result));
+    // First the window manager's own close (Alt+F4 once the dialog has the keyboard and
+    // Vendrix keeps it no more); then Alt+F4 typed as soon as the notice is gone, and 120 ms
+    // after the Enter. (Typed with the Enter at once, it reaches the window manager, which
+    // closes the notice, already closed.)
+    for (int pace : {-1, 0, 120}) {
+      SCOPED_TRACE(std::string(r.name) + ", Alt+F4 " +
+                   (pace < 0    ? std::string("to the window manager")
+                    : pace == 0 ? std::string("as the notice goes")
+                                : std::to_string(pace) + " ms after the Enter"));
+      desktop::Trace(r.name);
+      std::error_code ec;
+      fs::remove(w / "R.TXT", ec);
+      s_.Line("CALL " + program, 60);
+      const std::string notice = s_.WaitWindow("^Notice");
+      ASSERT_TRUE(s_.WaitActive("^Notice"));
+      if (pace < 0) {
+        s_.Keys({"Return"});
+        ASSERT_TRUE(s_.WaitActive(r.title));
+        ASSERT_TRUE(s_.WaitKeyboardFree());
+        s_.Keys({"alt+F4"});
+      } else if (pace == 0) {
+        s_.Keys({"Return"});
+        ASSERT_TRUE(Session::WaitFor([&] {
+          const std::vector<std::string> up = s_.Windows("^Notice");
+          return std::find(up.begin(), up.end(), notice) == up.end();
+        }));
+        s_.Keys({"alt+F4"});
+      } else {
+        s_.Keys({"Return", "alt+F4"}, pace);
+      }
+      if (!s_.WaitFile(w / "R.TXT")) {
+        // Still up: the close was lost. Esc answers it, so that the next row starts at rest.
+        ADD_FAILURE() << "the dialog stayed; active: " << s_.ActiveTitle();
+        s_.Keys({"Escape"});
+        ASSERT_TRUE(s_.WaitFile(w / "R.TXT"));
+      }
+      ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+      EXPECT_TRUE(s_.Windows(r.title).empty() || std::string(r.title) == calendar) << "the dialog is still up";
+      const std::vector<std::string> got = desktop::LinesOf(desktop::Slurp(w / "R.TXT"));
+      ASSERT_FALSE(got.empty());
+      std::string line = got[0];
+      line.erase(0, line.find_first_not_of(' '));
+      EXPECT_EQ(line, r.want);
+    }
+  }
+}
+
 // The font dialog of the first start: Esc cancels it as Enter confirms it (FirstCommand).
 TEST_F(DialogKeys, FontDialogOfTheFirstStartClosesOnEsc) {
   ASSERT_TRUE(s_.Ok());

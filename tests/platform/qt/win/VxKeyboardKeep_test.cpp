@@ -8,7 +8,12 @@
 // mouse and keys through the X server.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -17,11 +22,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <string>
 
 #include "desktop/drag_on_desktop.h"
+#include "platform/qt/VxForm.h"
 #include "platform/qt/VxKeyHold.h"
+#include "platform/qt/VxModal.h"
 #include "common/vx_deadlines.h"
 
 namespace {
@@ -206,6 +214,115 @@ TEST(KeyboardKeep, FreeBeforeTheWindowManagerGetsAPressSoThatAFineDragRightAfter
         1024, 768,
         "KeyboardKeep.FreeBeforeTheWindowManagerGetsAPressSoThatAFineDragRightAfterABoxWentTakesPlaceOnA1024x768Desktop");
   EveryFineDrag();
+}
+
+// Alt+F4 through the X server right after Enter closed a box, while the program keeps the
+// keyboard (the window manager never gets it then): the window the box's answer opens takes
+// it and closes as the window manager's close closes it, whatever kind of window it is. A
+// message box gives the answer of its Esc button (OK where OK is its only one), a dialog is
+// cancelled, a form runs its own close.
+class OwnClose : public TForm {
+ public:
+  OwnClose() : TForm(nullptr, "OwnClose") { resize(300, 160); }
+  bool asked = false;
+
+ protected:
+  void closeEvent(QCloseEvent *e) override {
+    asked = true;
+    TForm::closeEvent(e);
+  }
+};
+
+int Box(QMessageBox::StandardButtons buttons) {
+  QMessageBox b;
+  b.setText("Next");
+  b.setStandardButtons(buttons);
+  return RunModal(b);
+}
+
+void AltF4RightAfterABoxWent(const char *name, const std::function<int()> &open, int want, int paceMs) {
+  SCOPED_TRACE(std::string(name) + ", Alt+F4 " +
+               (paceMs == 0 ? std::string("as the box goes") : std::to_string(paceMs) + " ms after the Enter"));
+  WindowAndBox w;
+  ASSERT_NO_FATAL_FAILURE(w.Show());
+  bool done = false;
+  int got = -1;
+  // Left up when the close was lost: the deadline closes it, so that the row ends.
+  QTimer lost;
+  lost.setSingleShot(true);
+  QObject::connect(&lost, &QTimer::timeout, [] {
+    if (QWidget *m = QApplication::activeModalWidget()) m->close();
+  });
+  QProcess keys, close;
+  QObject::connect(&w.box, &QDialog::finished, [&] {
+    lost.start(vxtest::kStateMs);
+    // Typed as the box goes: the program is busy with the next window meanwhile.
+    if (paceMs == 0) close.start("xdotool", {"key", "alt+F4"});
+    got = open();
+    done = true;
+  });
+  if (paceMs == 0) keys.start("xdotool", {"key", "Return"});
+  else keys.start("xdotool", {"key", "--delay", N(paceMs), "Return", "alt+F4"});
+  ASSERT_TRUE(keys.waitForStarted(kMs));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return done; }, 2 * vxtest::kStateMs));
+  EXPECT_TRUE(lost.isActive()) << "the window stayed up";
+  lost.stop();
+  EXPECT_EQ(got, want);
+  keys.waitForFinished(kMs);
+  close.waitForFinished(kMs);
+  EXPECT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
+}
+
+TEST(KeyboardKeep, AltF4TypedRightAfterABoxWentClosesTheNextWindowAsTheWindowManagersCloseDoes) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1600, 1200,
+                               "KeyboardKeep.AltF4TypedRightAfterABoxWentClosesTheNextWindowAsTheWindowManagersCloseDoes");
+  static const bool installed = (keyhold::Install(), true);
+  (void)installed;
+  using MB = QMessageBox;
+  const struct {
+    const char *name;
+    std::function<int()> open;
+    int want;
+  } rows[] = {
+      {"message box, OK only", [] { return Box(MB::Ok); }, MB::Ok},
+      {"message box, OK and Cancel", [] { return Box(MB::Ok | MB::Cancel); }, MB::Cancel},
+      {"message box, Yes and No", [] { return Box(MB::Yes | MB::No); }, MB::No},
+      {"message box, Yes, No and Cancel", [] { return Box(MB::Yes | MB::No | MB::Cancel); }, MB::Cancel},
+      {"message box, Abort, Retry and Ignore", [] { return Box(MB::Abort | MB::Retry | MB::Ignore); }, MB::Abort},
+      {"file picker",
+       [] {
+         QFileDialog d(nullptr, QString(), QDir::tempPath());
+         d.setOption(QFileDialog::DontUseNativeDialog);
+         return RunModal(d);
+       },
+       QDialog::Rejected},
+      {"font dialog",
+       [] {
+         QFontDialog d;
+         d.setOption(QFontDialog::DontUseNativeDialog);
+         return RunModal(d);
+       },
+       QDialog::Rejected},
+      {"colour dialog",
+       [] {
+         QColorDialog d;
+         d.setOption(QColorDialog::DontUseNativeDialog);
+         return RunModal(d);
+       },
+       QDialog::Rejected},
+      {"form with a close of its own",
+       [] {
+         OwnClose f;
+         const int r = f.ShowModal();
+         return f.asked ? r : -2;
+       },
+       mrCancel},
+  };
+  // As the box goes (0), and 30 ms after the Enter. (Typed with the Enter at once, it reaches
+  // the window manager, which closes the box, already closed.)
+  for (int pace : {0, 30})
+    for (const auto &r : rows) AltF4RightAfterABoxWent(r.name, r.open, r.want, pace);
 }
 
 }  // namespace
