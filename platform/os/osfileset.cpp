@@ -63,10 +63,17 @@ int32_t FilesIn(const std::string &folder, std::vector<std::string> &names) {
   return r;
 }
 
+// The files are removed from the folder itself, never through a link in its place: in a folder
+// others may write in (as /tmp) another's link of a hidden folder's name would lead the removal
+// into a folder of the person's.
 void RemoveFolder(const std::string &folder) {
-  std::vector<std::string> names;
-  FilesIn(folder, names);
-  for (const std::string &n : names) OsSysUnlink((folder + "/" + n).c_str());
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    std::vector<std::string> names;
+    FilesIn(folder, names);
+    for (const std::string &n : names) OsSysUnlinkAt(fd, n.c_str(), 0);
+    ::close(fd);
+  }
   OsSysRmdir(folder.c_str());
 }
 
@@ -210,6 +217,16 @@ int32_t OsFinishFileSet(std::string_view member, std::string *refused) {
     return r;
   }
   if (!S_ISDIR(st.st_mode)) return kOsOk;
+  // Another user's set (left in a folder others may write in, as /tmp) is not finished: its
+  // files would replace the person's, and where its links lead. It waits for the one who made
+  // it (or the folder's owner); the member is not opened beside it.
+  if (st.st_uid != ::geteuid()) {
+    struct stat folder {};
+    if (::stat(dir.c_str(), &folder) != 0 || folder.st_uid != st.st_uid) {
+      if (refused) *refused = std::string(member);
+      return OsErrorFromErrno(EPERM);
+    }
+  }
   std::string what;
   const int32_t r = Finish(dir, ready, &what);
   if (r != kOsOk && refused) *refused = OsToSystemName(what);

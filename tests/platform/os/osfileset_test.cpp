@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -328,6 +329,78 @@ TEST_F(FileSetTest, AFileThePersonMayNotReplaceStopsTheSet) {
     }
   }
   ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+}
+
+// In a folder others may write in (as /tmp), another user can leave a hidden folder of a set
+// beside the person's table: marked ready, holding files of his, and links of his beside it;
+// or a link under the name the person's own set is begun with. The person's next open or set
+// must not put the other's files over the person's (nor where the other's links lead), nor
+// remove files where such a link leads.
+TEST_F(FileSetTest, AnotherUsersSetBesideTheTableIsNotTakenForThePersons) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a folder of another user: run as root";
+  constexpr uid_t kOther = 65534;
+  const fs::path stk = dir / "stk", own = dir / "own";
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::map<std::string, std::string> mine{{"target", "person's file"}, {"kept.txt", "person's other file"}};
+  const auto ownFiles = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::directory_iterator(own)) out[e.path().filename().string()] = ReadAll(e.path());
+    return out;
+  };
+  struct Job {
+    const char *what;
+    std::function<int32_t(std::string &)> run;  // its answer; refused: the name it gave
+    bool named;                                 // the table is named
+  } jobs[] = {
+      {"the open of the table", [&](std::string &refused) { return OsFinishFileSet(Name("stk/T.DBF"), &refused); },
+       true},
+      {"a set of the table",
+       [&](std::string &refused) {
+         OsFileSet set;
+         const int32_t r = set.Begin(Name("stk/T.DBF"));
+         refused = set.Refused();
+         return r;
+       },
+       true},
+      {"a set begun where the other made a link of its hidden folder's name",
+       [&](std::string &) {
+         OsFileSet set;
+         return set.Begin(Name("stk/U.DBF"));
+       },
+       false},
+  };
+  for (const Job &j : jobs) {
+    SCOPED_TRACE(j.what);
+    fs::remove_all(stk);
+    fs::remove_all(own);
+    fs::create_directory(stk);
+    fs::permissions(stk, fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directory(own);
+    fs::permissions(own, fs::perms::owner_all);
+    Write(stk / "T.DBF", "person's table");
+    for (const auto &[name, text] : mine) Write(own / name, text);
+    // What the other user leaves, made as that user in a child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) _exit(3);
+      std::error_code ec;
+      fs::create_directory(stk / ".~T.set", ec);
+      Write(stk / ".~T.set" / "T.DBF", "other's table");
+      Write(stk / ".~T.set" / "EVIL", "other's text");
+      if (!ec) fs::create_symlink(own / "target", stk / "EVIL", ec);
+      if (!ec) fs::create_symlink(own, stk / (".~U.set." + std::to_string(::getppid())), ec);
+      _exit(ec ? 4 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string refused;
+    EXPECT_NE(j.run(refused), 0);
+    if (j.named) EXPECT_EQ(refused, Name("stk/T.DBF"));
+    EXPECT_EQ(ReadAll(stk / "T.DBF"), "person's table");
+    EXPECT_EQ(ReadAll(stk / ".~T.set" / "T.DBF"), "other's table");
+    EXPECT_EQ(ownFiles(), mine);
+  }
 }
 
 }  // namespace
