@@ -797,6 +797,7 @@ Decls FontTakenApart(const Decls &all) {
     std::istringstream in(flat);
     std::string tok, style = "normal", weight = "normal", size, family;
     while (in >> tok) {
+      if (tok.find('\\') != std::string::npos) break;  // "1\30 px", "bol\64": not taken apart, named whole
       const std::string t = LowerName(tok);
       if (t == "italic" || t == "oblique") style = t;
       else if (t == "bold" || t == "bolder" || t == "lighter" || (t.size() == 3 && t[0] >= '1' && t[0] <= '9' && t.substr(1) == "00"))

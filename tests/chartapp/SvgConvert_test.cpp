@@ -1050,6 +1050,9 @@ TEST_F(SvgConverter, TheFontShorthandAndItsPartsTheLaterWins) {
       // A reference is read once: what "&amp;#65;" stands for is the letters "&#65;".
       {"<text font-size=\"20\" font-family=\"&amp;#65;\">T</text>", "&#65;", 20, 0, ""},
       {"<style>.k{font:bold\r\n 20px\n\t'DejaVu Sans'}</style><text class=\"k\">T</text>", "DejaVu Sans", 20, kBold, ""},
+      // An escape before the family (its blank is no break): the shorthand is named whole.
+      {"<text font-size=\"20\" style=\"font:italic 1\\30 px serif\">T</text>", "", 20, 0, "font 1"},
+      {"<text style=\"font:bold 20px D\\65 jaVu\\ Sans\">T</text>", "", 20, kBold, "value font-family=D\\65 jaVu\\ Sans 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.svg);
