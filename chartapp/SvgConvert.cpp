@@ -175,7 +175,18 @@ int32_t SvgColourValue(std::string_view value, bool *known, double *alpha) {
   if (u == "CURRENTCOLOR") return 0;  // the colour property's default
   std::vector<CssPart> parts;
   if ((u.rfind("RGB", 0) == 0 || u.rfind("HSL", 0) == 0) && CssParts(u, parts) && !parts.empty()) {
-    parts.resize(std::max<size_t>(parts.size(), 3));
+    // Three numbers and an alpha, nothing after the ")": a part that is no number ("x",
+    // "2\35 5", "0.5turn"), a fifth one or a word after it make the colour one CSS does not
+    // read, black and named, not a colour of its other parts.
+    const size_t open = u.find('('), close = u.find(')');
+    std::string name = u.substr(0, open), after = close == std::string::npos ? "" : u.substr(close + 1);
+    TrimStr(name);
+    TrimStr(after);
+    if ((name != "RGB" && name != "RGBA" && name != "HSL" && name != "HSLA") || !after.empty() || parts.size() < 3 ||
+        parts.size() > 4 || !std::all_of(parts.begin(), parts.end(), [](const CssPart &p) { return p.ok; })) {
+      if (known) *known = false;
+      return 0;
+    }
     if (u[0] == 'R') {
       double c[3];
       for (int i = 0; i < 3; ++i) c[i] = !parts[i].ok ? 0 : parts[i].percent ? parts[i].value * 255 / 100 : parts[i].value;
@@ -549,6 +560,22 @@ std::string CssUnescaped(std::string_view s, bool all = false) {
   return out;
 }
 
+// How far a step from text[at] goes outside a string: a whole escape ("\;", "\{", "\'",
+// "\7b ") is part of a name, no end of a declaration or rule and no quote; a "\" before a
+// line break is no escape.
+size_t StepOutside(const std::string &text, size_t at) {
+  if (text[at] != '\\' || at + 1 >= text.size() || text[at + 1] == '\n' || text[at + 1] == '\r' || text[at + 1] == '\f')
+    return 1;
+  return EscapeLength(text, at);
+}
+
+// The same inside a string, where "\" before a line break (CR LF one) carries the string on.
+size_t StepInString(const std::string &text, size_t at) {
+  if (text[at] != '\\') return 1;
+  if (at + 2 < text.size() && text[at + 1] == '\r' && text[at + 2] == '\n') return 3;
+  return std::min<size_t>(2, text.size() - at);
+}
+
 // Where an unquoted url(...) that opens at css[at] ends (its ")", or the last character); npos
 // when none opens there. A "/*" inside one is part of the address, as CSS reads it.
 size_t UnquotedUrlEnd(const std::string &css, size_t at) {
@@ -567,8 +594,10 @@ size_t UnquotedUrlEnd(const std::string &css, size_t at) {
 size_t FindOutsideQuotes(const std::string &text, char c, size_t at) {
   for (char quote = 0; at < text.size(); ++at) {
     if (quote) {
-      if (text[at] == '\\') ++at;
+      if (text[at] == '\\') at += StepInString(text, at) - 1;
       else if (text[at] == quote || text[at] == '\n') quote = 0;  // a string ends at its line's end
+    } else if (text[at] == '\\') {
+      at += StepOutside(text, at) - 1;
     } else if (const size_t u = (text[at] | 0x20) == 'u' ? UnquotedUrlEnd(text, at) : std::string::npos;
                u != std::string::npos) {
       at = u;
@@ -585,7 +614,7 @@ size_t FindOutsideQuotes(const std::string &text, char c, size_t at) {
 // or the last character.
 size_t QuotedEnd(const std::string &text, size_t at) {
   size_t j = at + 1;
-  while (j < text.size() && text[j] != text[at] && text[j] != '\n') j += text[j] == '\\' ? 2 : 1;
+  while (j < text.size() && text[j] != text[at] && text[j] != '\n') j += StepInString(text, j);
   return std::min(j, text.size() - 1);
 }
 
@@ -616,6 +645,12 @@ std::string WithoutComments(const std::string &css) {
     if (const size_t u = (c == 'u' || c == 'U') ? UnquotedUrlEnd(css, i) : std::string::npos; u != std::string::npos) {
       text.append(css, i, u - i + 1);
       i = u;
+      continue;
+    }
+    if (c == '\\') {
+      const size_t n = StepOutside(css, i);  // "\'" opens no string
+      text.append(css, i, n);
+      i += n - 1;
       continue;
     }
     if (c == '"' || c == '\'') {
@@ -691,7 +726,13 @@ void Declarations(const std::string &style, Decls &normal, Decls &important) {
     name = CssUnescaped(name);  // "f\ill" is fill
     TrimEnds(v);
     bool weighty = false;
-    if (const size_t bang = v.rfind('!'); bang != std::string::npos) {
+    size_t bang = v.rfind('!');
+    if (bang != std::string::npos) {
+      size_t before = 0;  // "\!" is no mark, "\\!" is one
+      while (before < bang && v[bang - 1 - before] == '\\') ++before;
+      if (before % 2 == 1) bang = std::string::npos;
+    }
+    if (bang != std::string::npos) {
       std::string mark = LowerName(CssUnescaped(v.substr(bang + 1)));
       Trim(mark);
       if (mark == "important") {
@@ -756,6 +797,7 @@ Decls FontTakenApart(const Decls &all) {
     std::istringstream in(flat);
     std::string tok, style = "normal", weight = "normal", size, family;
     while (in >> tok) {
+      if (tok.find('\\') != std::string::npos) break;  // "1\30 px", "bol\64": not taken apart, named whole
       const std::string t = LowerName(tok);
       if (t == "italic" || t == "oblique") style = t;
       else if (t == "bold" || t == "bolder" || t == "lighter" || (t.size() == 3 && t[0] >= '1' && t[0] <= '9' && t.substr(1) == "00"))
@@ -1264,6 +1306,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
       size_t end = open + 1;
       for (int depth = 1; end < text.size() && depth > 0; ++end) {
         if (text[end] == '"' || text[end] == '\'') end = QuotedEnd(text, end);  // "}" in a string ends nothing
+        else if (text[end] == '\\') end += StepOutside(text, end) - 1;  // nor an escaped one
         else if (const size_t u = (text[end] | 0x20) == 'u' ? UnquotedUrlEnd(text, end) : std::string::npos;
                  u != std::string::npos)
           end = u;  // nor in an address
@@ -1283,7 +1326,9 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     if (OnlyForAState(selectors)) continue;
     // The next "," of the list; an escaped one ("\,") is part of a name.
     const auto nextComma = [&selectors](size_t at) {
-      while (at < selectors.size() && selectors[at] != ',') at += selectors[at] == '\\' ? EscapeLength(selectors, at) : 1;
+      // (A "\" just before the "," added at the end escapes none.)
+      while (at < selectors.size() && selectors[at] != ',')
+        at += selectors[at] == '\\' ? std::min(EscapeLength(selectors, at), selectors.size() - 1 - at) : 1;
       return at < selectors.size() ? at : std::string::npos;
     };
     size_t from = 0;

@@ -260,7 +260,7 @@ TEST_F(SvgConverter, ColourValues) {
   const std::vector<std::pair<const char *, int32_t>> cases = {
       {"rgb(255,0,0)", 255},  {"RED", 255},          {"red", 255},       {"none", -1},
       {"NONE", -1},           {"rgb(0, 128, 255)", 0xFF8000}, {"grey", 0x808080},
-      {"gray", 0x808080},     {"noSuchColour", 0},   {"#ff0000", 255},     {"rgb(300,-5,x)", 255},
+      {"gray", 0x808080},     {"noSuchColour", 0},   {"#ff0000", 255},     {"rgb(300,-5,0)", 255},
       {"RGB(1,2,3)", 0x030201}, {"rgb(", 0},
       {"#F0E6C8", 0xC8E6F0},  {"#f0E6c8", 0xC8E6F0}, {"#804000", 0x004080}, {"#abc", 0xCCBBAA},
       {" #FFF ", 0xFFFFFF},   {"#12345", 0},         {"#ggg", 0},         {"#", 0},
@@ -275,7 +275,10 @@ TEST_F(SvgConverter, ColourValues) {
   };
   for (const auto &[text, value] : cases) EXPECT_EQ(SvgColourValue(text), value) << text;
   // What is not understood is drawn black and said.
-  for (const char *unknown : {"url(#gradient1)", "noSuchColour", "#12345", "#ggg", "rgb("}) {
+  // An rgb() or hsl() CSS does not read, not a colour of its other parts.
+  for (const char *unknown : {"url(#gradient1)", "noSuchColour", "#12345", "#ggg", "rgb(", "rgb(300,-5,x)",
+                              "rgb(2\\35 5,0,0)", "rgb(255,0,0) red", "rgbx(255,0,0)", "rgb(255,0,0,0.5,1)",
+                              "hsl(0.5turn,100%,50%)", "rgb(255,0)"}) {
     bool known = true;
     EXPECT_EQ(SvgColourValue(unknown, &known), 0) << unknown;
     EXPECT_FALSE(known) << unknown;
@@ -1047,6 +1050,9 @@ TEST_F(SvgConverter, TheFontShorthandAndItsPartsTheLaterWins) {
       // A reference is read once: what "&amp;#65;" stands for is the letters "&#65;".
       {"<text font-size=\"20\" font-family=\"&amp;#65;\">T</text>", "&#65;", 20, 0, ""},
       {"<style>.k{font:bold\r\n 20px\n\t'DejaVu Sans'}</style><text class=\"k\">T</text>", "DejaVu Sans", 20, kBold, ""},
+      // An escape before the family (its blank is no break): the shorthand is named whole.
+      {"<text font-size=\"20\" style=\"font:italic 1\\30 px serif\">T</text>", "", 20, 0, "font 1"},
+      {"<text style=\"font:bold 20px D\\65 jaVu\\ Sans\">T</text>", "", 20, kBold, "value font-family=D\\65 jaVu\\ Sans 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.svg);
@@ -1595,6 +1601,22 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        {BoxHas(0, 0, 0xFF0000), BoxHas(1, 0, 0x00FF00), BoxHas(2, 0, 0xFF0000), BoxHas(3, 0, 0x0000FF),
         BoxHas(2, 1, 0x000000), BoxHas(3, 1, 0xFF0000)},
        "colour url(x\\29  y.svg#g) red 1, colour url('#q') red 1, colour url(#\\71) red 1", {}},
+      {"an escaped quote, \";\", \"{\" or \"!\" outside a string opens or ends nothing; a \"\\\" before CR LF carries a "
+       "string on; an rgb() of a part that is no number, or a word after it, is named",
+       head + "<style>.a{font-family:O\\'Brien} .b{fill:blue} .c\\{d{fill:red} .f{font-family:'x\\\r\ny';fill:blue} "
+              ".g{font-family:'u\nv;fill:#00ff00}</style>\n" +
+           Box(0, 0, "style=\"font-family:O\\'Brien;fill:red\"") + Box(1, 0, "class=\"b\"") +
+           Box(2, 0, "style=\"fill:red\\;fill:blue\"") + Box(3, 0, "style=\"fill:blue\\!important;fill:red\"") +
+           Box(0, 1, "class=\"c{d\"") + Box(1, 1, "class=\"f\"") + Box(2, 1, "class=\"g\"") +
+           Box(3, 1, "style=\"fill:rgb(2\\35 5,0,0)\"") + Box(0, 2, "fill=\"rgb(255,0,0) red\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), "style rule .c\\{d"}, {BoxX(1), BoxY(1), ""}, {BoxX(2), BoxY(1), ""}, {BoxX(3), BoxY(1), ""},
+        {BoxX(0), BoxY(2), ""}},
+       {BoxHas(0, 0, 0x0000FF), BoxHas(1, 0, 0xFF0000), BoxHas(2, 0, 0x000000), BoxHas(3, 0, 0x0000FF),
+        BoxHas(1, 1, 0xFF0000), BoxHas(2, 1, 0x00FF00), BoxHas(3, 1, 0x000000), BoxHas(0, 2, 0x000000)},
+       "style rule .c\\{d 1, value font-family=O\\'Brien 1, colour red\\;fill:blue 1, value font-family='x\\ y' 1,"  // the notice's second line
+       "colour rgb(2\\35 5,0,0) 1, colour rgb(255,0,0) red 1",
+       {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
