@@ -1451,6 +1451,14 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
         }
         break;
       case Mode::Tag:
+        if (!declSkip_.empty()) {
+          // A comment among the document type's declarations: its quotes, brackets and
+          // declarations are none ("<!-- don't -->" took the whole drawing for the tag).
+          tail_ += c;
+          if (tail_.size() > declSkip_.size()) tail_.erase(0, 1);
+          if (tail_ == declSkip_) declSkip_.clear();
+          break;
+        }
         if (quote_ != 0) {
           const bool closing = c == quote_;
           if (closing) quote_ = 0;
@@ -1476,6 +1484,11 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
           quote_ = c;
         } else if (!tag_.empty() && tag_[0] == '!' && (c == '[' || c == ']')) {
           bracket_ += c == '[' ? 1 : -1;  // a document type's own declarations
+        } else if (bracket_ > 0 && tag_[0] == '!' && (tag_.ends_with("<!--") || tag_.ends_with("<?"))) {
+          // Left out of the declarations read: "<!-- <!ENTITY c 'red'> -->" declares nothing.
+          declSkip_ = tag_.ends_with("<?") ? "?>" : "-->";
+          tag_.resize(tag_.size() - (declSkip_ == "?>" ? 2 : 4));
+          tail_.clear();
         }
         break;
     }

@@ -1595,6 +1595,10 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        {BoxHas(0, 0, 0xFF0000), BoxHas(1, 0, 0x00FF00), BoxHas(2, 0, 0xFF0000), BoxHas(3, 0, 0x0000FF),
         BoxHas(2, 1, 0x000000), BoxHas(3, 1, 0xFF0000)},
        "colour url(x\\29  y.svg#g) red 1, colour url('#q') red 1, colour url(#\\71) red 1", {}},
+      {"a comment or an instruction among the declared entities, holding a quote, a bracket or a \">\", ends nothing",
+       "<!DOCTYPE svg [\n<!-- don't -->\n<!ENTITY c \"red\">\n<!-- ] > \" -->\n<?note it's ]> ?>\n<!ENTITY d 'blue'>\n]>\n" +
+           head + rect + "fill=\"&c;\"/>\n" + rect2 + "fill=\"&d;\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}}, {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}}, "", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1740,6 +1744,37 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
     EXPECT_EQ(out[1].text, "Ammonit & Belemnit");
     EXPECT_EQ(out[2].text, "&wortx; &nbsp;&nbsp;da");
     EXPECT_EQ(watch.NotConverted(), "entity &wortx; 1, entity &nbsp; 2");
+  }
+}
+
+// A comment among the document type's declarations was read as declarations and quotes: one
+// holding an apostrophe took the rest of the file for the tag (an empty page), one holding
+// "<!ENTITY" declared it. rsvg reads the file's comments as comments.
+TEST_F(SvgConverter, ACommentAmongTheDeclaredEntitiesDeclaresNothingAndEndsNoTag) {
+  const std::string svg =
+      "<!DOCTYPE svg [\n"
+      "  <!-- don't: <!ENTITY farbe \"blue\"> ] -->\n"
+      "  <!ENTITY farbe \"#ff0000\">\n"
+      "  <!-- <!ENTITY wort \"Ammonit\"> -->\n"
+      "  <?note <!ENTITY wort 'Belemnit'> ?>\n"
+      "]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"&farbe;\"/>\n"
+      "<text x=\"10\" y=\"80\">&wort;</text></svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(svg, draw);
+    watch.Finish(draw);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].text, "&wort;");
+    EXPECT_EQ(watch.NotConverted(), "entity &wort; 1");
   }
 }
 
