@@ -1747,6 +1747,40 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
   }
 }
 
+// A character reference to no character XML allows (NUL, a control, a surrogate, a number past
+// Unicode, no digits) was drawn as written without a word, in an attribute a surrogate became
+// bytes no encoding holds; rsvg refuses such a file. Left as written and named.
+TEST_F(SvgConverter, ACharacterReferenceToNoCharacterIsNamedAndLeftAsWritten) {
+  struct Case {
+    std::string written;  // in a text and in a class
+    std::string text;     // as drawn
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"A&#0;B", "A&#0;B", "reference &#0; 2"},
+      {"A&#xD800;B&#xdfff;", "A&#xD800;B&#xdfff;", "reference &#xD800; 2, reference &#xdfff; 2"},
+      {"&#x110000;&#99999999999999999999;", "&#x110000;&#99999999999999999999;",
+       "reference &#x110000; 2, reference &#9999999999999999999...; 2"},
+      {"&#;&#x;", "&#;&#x;", "reference &#; 2, reference &#x; 2"},
+      {"A&#1;B&#x1F;C&#xFFFE;", "A&#1;B&#x1F;C&#xFFFE;", "reference &#1; 2, reference &#x1F; 2, reference &#xFFFE; 2"},
+      // the characters at the edges of those allowed are read
+      {"A&#x20;&#9;B&#x0000000041;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;", "A BA?????",
+       "character U+D7FF 1, character U+E000 1, character U+FFFD 1, character U+10000 1, character U+10FFFF 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.written);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> out =
+        Drawn("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\"><text x=\"10\" y=\"80\" class=\"" +
+                  c.written + "\">" + c.written + "</text></svg>\n",
+              scale, &notice);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.text);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
 // A comment among the document type's declarations was read as declarations and quotes: one
 // holding an apostrophe took the rest of the file for the tag (an empty page), one holding
 // "<!ENTITY" declared it. rsvg reads the file's comments as comments.
