@@ -74,6 +74,19 @@ class SvgConverter : public ::testing::Test {
     if (notice) *notice = watch.NotConverted();
     return out;
   }
+  // What text draws fed whole or a byte at a time (each state cut between two pieces).
+  std::vector<SvgElement> Fed(const std::string &text, bool bytewise, std::string &notice) {
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : text) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(text, draw);
+    watch.Finish(draw);
+    notice = watch.NotConverted();
+    return out;
+  }
   // The first element text draws (kind 0 when none).
   SvgElement Parse(const std::string &text, double &scale) {
     const std::vector<SvgElement> v = Drawn(text, scale);
@@ -1731,19 +1744,13 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
       "</svg>\n";
   for (const bool bytewise : {false, true}) {
     SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
-    SvgTagWatch watch(1);
-    std::vector<SvgElement> out;
-    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
-    if (bytewise)
-      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
-    else
-      watch.Feed(svg, draw);
-    watch.Finish(draw);
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "Ammonit & Belemnit");
     EXPECT_EQ(out[2].text, "&wortx; &nbsp;&nbsp;da");
-    EXPECT_EQ(watch.NotConverted(), "entity &wortx; 1, entity &nbsp; 2");
+    EXPECT_EQ(notice, "entity &wortx; 1, entity &nbsp; 2");
   }
 }
 
@@ -1797,18 +1804,12 @@ TEST_F(SvgConverter, ACommentAmongTheDeclaredEntitiesDeclaresNothingAndEndsNoTag
       "<text x=\"10\" y=\"80\">&wort;</text></svg>\n";
   for (const bool bytewise : {false, true}) {
     SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
-    SvgTagWatch watch(1);
-    std::vector<SvgElement> out;
-    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
-    if (bytewise)
-      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
-    else
-      watch.Feed(svg, draw);
-    watch.Finish(draw);
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "&wort;");
-    EXPECT_EQ(watch.NotConverted(), "entity &wort; 1");
+    EXPECT_EQ(notice, "entity &wort; 1");
   }
 }
 
@@ -1829,18 +1830,12 @@ TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) 
       "<g>&box;</g><text x=\"10\" y=\"80\">&wort; &box;</text></svg>\n";
   for (const bool bytewise : {false, true}) {
     SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
-    SvgTagWatch watch(1);
-    std::vector<SvgElement> out;
-    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
-    if (bytewise)
-      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
-    else
-      watch.Feed(svg, draw);
-    watch.Finish(draw);
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "Ammonit &box;");
-    EXPECT_EQ(watch.NotConverted(), "entity &box; 3, entity &kiste; 1");
+    EXPECT_EQ(notice, "entity &box; 3, entity &kiste; 1");
   }
 }
 
@@ -2497,10 +2492,14 @@ TEST_F(SvgConverter, HostileFilesTakeTheTimeOfTheirSizeAndNameWhatIsLeftOut) {
   prefixes += ">\n";
   // Ten texts of 6,000 characters each, every one a kind of its own.
   std::string characters = head;
-  for (char32_t c = 0x4E00; c < 0x4E00 + 60000; ++c) {
-    if ((c - 0x4E00) % 6000 == 0) characters += "<text x=\"10\" y=\"20\">";
+  char32_t c = 0x4E00;
+  for (int i = 0; i < 60000; ++i, ++c) {
+    // Characters only: a reference to a surrogate or U+FFFE is to no character.
+    if (c == 0xD800) c = 0xE000;
+    if (c == 0xFFFE) c = 0x10000;
+    if (i % 6000 == 0) characters += "<text x=\"10\" y=\"20\">";
     characters += "&#" + std::to_string(c) + ";";
-    if ((c - 0x4E00) % 6000 == 5999) characters += "</text>\n";
+    if (i % 6000 == 5999) characters += "</text>\n";
   }
   characters += box + "</svg>\n";
   struct Case {
