@@ -451,8 +451,11 @@ char32_t Referenced(const std::string &name) {
   const std::string digits = name.substr(hex ? 2 : 1);
   uint32_t v = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
-  if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && v > 0 && v <= 0x10FFFF) return v;
-  return 0;
+  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return 0;
+  // Only a character XML allows: no NUL, control, surrogate or number past Unicode.
+  const bool allowed = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD) ||
+                       (v >= 0x10000 && v <= 0x10FFFF);
+  return allowed ? v : 0;
 }
 
 // Where the reference whose "&" stands at s[i] ends (its ";"); npos when none ends. A
@@ -475,8 +478,8 @@ size_t ReferenceEnd(const S &s, size_t i) {
   return j < s.size() && s[j] == ';' ? j : std::string::npos;
 }
 
-// &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written
-// (its name added to unknown).
+// &amp; &lt; &gt; &quot; &apos; and character references; any other entity, and a character
+// reference to no character, stays as written (its name added to unknown).
 std::u32string Entities(const std::u32string &s, std::vector<std::string> *unknown = nullptr) {
   std::u32string r;
   r.reserve(s.size());
@@ -494,7 +497,7 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
     for (size_t k = i + 1; k < semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
     const char32_t c = Referenced(name);
     if (c == 0) {
-      if (unknown && !name.empty() && name[0] != '#') unknown->push_back(name);
+      if (unknown && !name.empty()) unknown->push_back(name);
       r += s[i];
       continue;
     }
@@ -505,6 +508,12 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
 }
 
 std::string Cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) + "..." : s; }
+
+// How the notice names a reference left as written: an entity declared nowhere, or a
+// character reference to no character ("&#0;", "&#xD800;", "&#;"; its digits may be many).
+std::string Unreferenced(const std::string &name) {
+  return name[0] == '#' ? "reference &" + Cut(name, 20) + ";" : "entity &" + name + ";";
+}
 
 // The longest value an element hands down to its children for the notice: a colour of a
 // megabyte on a group is not copied into each of its shapes.
@@ -960,7 +969,7 @@ std::string SvgTagWatch::Unescaped(const std::string &raw, bool named) {
     const std::string name = semi == std::string::npos ? std::string() : text.substr(i + 1, semi - i - 1);
     const char32_t c = named || name.rfind('#', 0) == 0 ? Referenced(name) : 0;
     if (c == 0) {
-      if (named && !name.empty() && name[0] != '#') Count("entity &" + name + ";");
+      if (!name.empty() && (named || name[0] == '#')) Count(Unreferenced(name));
       r += text[i];
       continue;
     }
@@ -1496,6 +1505,14 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
         }
         break;
       case Mode::Tag:
+        if (!declSkip_.empty()) {
+          // A comment among the document type's declarations: its quotes, brackets and
+          // declarations are none ("<!-- don't -->" took the whole drawing for the tag).
+          tail_ += c;
+          if (tail_.size() > declSkip_.size()) tail_.erase(0, 1);
+          if (tail_ == declSkip_) declSkip_.clear();
+          break;
+        }
         if (quote_ != 0) {
           const bool closing = c == quote_;
           if (closing) quote_ = 0;
@@ -1521,6 +1538,11 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
           quote_ = c;
         } else if (!tag_.empty() && tag_[0] == '!' && (c == '[' || c == ']')) {
           bracket_ += c == '[' ? 1 : -1;  // a document type's own declarations
+        } else if (bracket_ > 0 && tag_[0] == '!' && (tag_.ends_with("<!--") || tag_.ends_with("<?"))) {
+          // Left out of the declarations read: "<!-- <!ENTITY c 'red'> -->" declares nothing.
+          declSkip_ = tag_.ends_with("<?") ? "?>" : "-->";
+          tag_.resize(tag_.size() - (declSkip_ == "?>" ? 2 : 4));
+          tail_.clear();
         }
         break;
     }
@@ -1580,7 +1602,7 @@ void SvgTagWatch::FlushText() {
   if (raw_.empty()) return;
   std::vector<std::string> unknown;
   Append(Entities(Decode(Expand(raw_, true)), &unknown));
-  for (const std::string &name : unknown) Count("entity &" + name + ";");
+  for (const std::string &name : unknown) Count(Unreferenced(name));
   raw_.clear();
 }
 

@@ -211,6 +211,7 @@ class SvgTagWatch {
   char quote_ = 0;
   int bracket_ = 0;
   std::string tail_;                   // the end of a comment read so far
+  std::string declSkip_;               // how a comment or instruction among the document type's declarations ends
   std::string cdata_;                  // a CDATA section read so far
   int32_t lineNo_ = 1;
   std::vector<std::pair<std::string, std::string>> entities_;  // declared in the document type

@@ -74,6 +74,19 @@ class SvgConverter : public ::testing::Test {
     if (notice) *notice = watch.NotConverted();
     return out;
   }
+  // What text draws fed whole or a byte at a time (each state cut between two pieces).
+  std::vector<SvgElement> Fed(const std::string &text, bool bytewise, std::string &notice) {
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : text) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(text, draw);
+    watch.Finish(draw);
+    notice = watch.NotConverted();
+    return out;
+  }
   // The first element text draws (kind 0 when none).
   SvgElement Parse(const std::string &text, double &scale) {
     const std::vector<SvgElement> v = Drawn(text, scale);
@@ -1617,6 +1630,10 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        "style rule .c\\{d 1, value font-family=O\\'Brien 1, colour red\\;fill:blue 1, value font-family='x\\ y' 1,"  // the notice's second line
        "colour rgb(2\\35 5,0,0) 1, colour rgb(255,0,0) red 1",
        {}},
+      {"a comment or an instruction among the declared entities, holding a quote, a bracket or a \">\", ends nothing",
+       "<!DOCTYPE svg [\n<!-- don't -->\n<!ENTITY c \"red\">\n<!-- ] > \" -->\n<?note it's ]> ?>\n<!ENTITY d 'blue'>\n]>\n" +
+           head + rect + "fill=\"&c;\"/>\n" + rect2 + "fill=\"&d;\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}}, {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0xFF0000}}, "", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1749,19 +1766,72 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
       "</svg>\n";
   for (const bool bytewise : {false, true}) {
     SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
-    SvgTagWatch watch(1);
-    std::vector<SvgElement> out;
-    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
-    if (bytewise)
-      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
-    else
-      watch.Feed(svg, draw);
-    watch.Finish(draw);
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "Ammonit & Belemnit");
     EXPECT_EQ(out[2].text, "&wortx; &nbsp;&nbsp;da");
-    EXPECT_EQ(watch.NotConverted(), "entity &wortx; 1, entity &nbsp; 2");
+    EXPECT_EQ(notice, "entity &wortx; 1, entity &nbsp; 2");
+  }
+}
+
+// A character reference to no character XML allows (NUL, a control, a surrogate, a number past
+// Unicode, no digits) was drawn as written without a word, in an attribute a surrogate became
+// bytes no encoding holds; rsvg refuses such a file. Left as written and named.
+TEST_F(SvgConverter, ACharacterReferenceToNoCharacterIsNamedAndLeftAsWritten) {
+  struct Case {
+    std::string written;  // in a text and in a class
+    std::string text;     // as drawn
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"A&#0;B", "A&#0;B", "reference &#0; 2"},
+      {"A&#xD800;B&#xdfff;", "A&#xD800;B&#xdfff;", "reference &#xD800; 2, reference &#xdfff; 2"},
+      {"&#x110000;&#99999999999999999999;", "&#x110000;&#99999999999999999999;",
+       "reference &#x110000; 2, reference &#9999999999999999999...; 2"},
+      {"&#;&#x;", "&#;&#x;", "reference &#; 2, reference &#x; 2"},
+      {"A&#1;B&#x1F;C&#xFFFE;", "A&#1;B&#x1F;C&#xFFFE;", "reference &#1; 2, reference &#x1F; 2, reference &#xFFFE; 2"},
+      // the characters at the edges of those allowed are read
+      {"A&#x20;&#9;B&#x0000000041;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;", "A BA?????",
+       "character U+D7FF 1, character U+E000 1, character U+FFFD 1, character U+10000 1, character U+10FFFF 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.written);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> out =
+        Drawn("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\"><text x=\"10\" y=\"80\" class=\"" +
+                  c.written + "\">" + c.written + "</text></svg>\n",
+              scale, &notice);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.text);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// A comment among the document type's declarations was read as declarations and quotes: one
+// holding an apostrophe took the rest of the file for the tag (an empty page), one holding
+// "<!ENTITY" declared it. rsvg reads the file's comments as comments.
+TEST_F(SvgConverter, ACommentAmongTheDeclaredEntitiesDeclaresNothingAndEndsNoTag) {
+  const std::string svg =
+      "<!DOCTYPE svg [\n"
+      "  <!-- don't: <!ENTITY farbe \"blue\"> ] -->\n"
+      "  <!ENTITY farbe \"#ff0000\">\n"
+      "  <!-- <!ENTITY wort \"Ammonit\"> -->\n"
+      "  <?note <!ENTITY wort 'Belemnit'> ?>\n"
+      "]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"&farbe;\"/>\n"
+      "<text x=\"10\" y=\"80\">&wort;</text></svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].text, "&wort;");
+    EXPECT_EQ(notice, "entity &wort; 1");
   }
 }
 
@@ -1782,18 +1852,12 @@ TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) 
       "<g>&box;</g><text x=\"10\" y=\"80\">&wort; &box;</text></svg>\n";
   for (const bool bytewise : {false, true}) {
     SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
-    SvgTagWatch watch(1);
-    std::vector<SvgElement> out;
-    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
-    if (bytewise)
-      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
-    else
-      watch.Feed(svg, draw);
-    watch.Finish(draw);
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "Ammonit &box;");
-    EXPECT_EQ(watch.NotConverted(), "entity &box; 3, entity &kiste; 1");
+    EXPECT_EQ(notice, "entity &box; 3, entity &kiste; 1");
   }
 }
 
@@ -2450,10 +2514,14 @@ TEST_F(SvgConverter, HostileFilesTakeTheTimeOfTheirSizeAndNameWhatIsLeftOut) {
   prefixes += ">\n";
   // Ten texts of 6,000 characters each, every one a kind of its own.
   std::string characters = head;
-  for (char32_t c = 0x4E00; c < 0x4E00 + 60000; ++c) {
-    if ((c - 0x4E00) % 6000 == 0) characters += "<text x=\"10\" y=\"20\">";
+  char32_t c = 0x4E00;
+  for (int i = 0; i < 60000; ++i, ++c) {
+    // Characters only: a reference to a surrogate or U+FFFE is to no character.
+    if (c == 0xD800) c = 0xE000;
+    if (c == 0xFFFE) c = 0x10000;
+    if (i % 6000 == 0) characters += "<text x=\"10\" y=\"20\">";
     characters += "&#" + std::to_string(c) + ";";
-    if ((c - 0x4E00) % 6000 == 5999) characters += "</text>\n";
+    if (i % 6000 == 5999) characters += "</text>\n";
   }
   characters += box + "</svg>\n";
   struct Case {
