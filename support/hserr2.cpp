@@ -139,15 +139,14 @@ void NameStagedFileAs(std::string_view staged, std::string_view name) {
   if (!g_stack || staged.empty()) return;
   // Both as a push stored them: spelled as on disk where the folders are there.
   const std::string from = OsShownPaths(staged), to = OsShownPaths(name);
-  const auto sameLetter = SameLetter;
   for (ErrorEntry &e : g_stack->slots) {
     if (e.id == 0) continue;
-    for (auto at = std::search(e.extra.begin(), e.extra.end(), from.begin(), from.end(), sameLetter);
+    for (auto at = std::search(e.extra.begin(), e.extra.end(), from.begin(), from.end(), SameLetter);
          at != e.extra.end();) {
       const size_t pos = static_cast<size_t>(at - e.extra.begin());
       e.extra.replace(pos, from.size(), to);
       at = std::search(e.extra.begin() + static_cast<std::ptrdiff_t>(pos + to.size()), e.extra.end(), from.begin(),
-                       from.end(), sameLetter);
+                       from.end(), SameLetter);
     }
     if (e.extra.size() > kErrorExtraMax) e.extra.resize(kErrorExtraMax);
   }
