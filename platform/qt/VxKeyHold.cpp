@@ -89,6 +89,22 @@ class Holder : public QObject {
   // The time of the last key or button pressed or let go that the window system has reported
   // until now; 0 where it reports none.
   std::function<quint64()> inputSoFar_;
+  // A close of window the window manager asked for (Alt+F4, with the time of its press) while
+  // keys typed before it still wait here (the window was not active yet in the program's view,
+  // though the window manager showed it active): the close comes after them, as a key typed
+  // then would. The Enter that opens a record window opens it, and the close is that window's;
+  // had the close gone first, it closed the window typed to and the keys went elsewhere.
+  bool CloseWaitsForTheKeys(QWindow *window, quint64 time) {
+    if (!window || time == 0 || holding_) return false;
+    const auto t = static_cast<quint32>(time);
+    const bool typedBefore = std::any_of(held_.begin(), held_.end(), [t](const Held &k) {
+      return k.type == QEvent::KeyPress && static_cast<int32_t>(static_cast<quint32>(k.timestamp) - t) <= 0;
+    });
+    if (!typedBefore) return false;
+    waitingClose_ = window;
+    poll_.start();
+    return true;
+  }
 
   void Hold(QWidget *window, bool modal, QWindow *from) {
     QWindow *own = window ? window->windowHandle() : nullptr;
@@ -109,6 +125,12 @@ class Holder : public QObject {
     }
     asked_.start();
     poll_.start();
+    // A close waiting behind the key that opened this window is this window's (given on after
+    // a wait, that key may have found no window with the keyboard).
+    if (waitingClose_) {
+      waitingClose_ = nullptr;
+      CloseLater(window);
+    }
   }
 
   void HoldForNext(QWidget *interim, QWindow *from) {
@@ -728,6 +750,7 @@ class Holder : public QObject {
         poll_.start();  // the keyboard comes back (a popup, a window just closed)
         return;
       }
+      QPointer<Holder> alive(this);
       const Held k = held_.front();
       held_.erase(held_.begin());
       if (k.type == QEvent::KeyPress) StartFlight();
@@ -740,6 +763,7 @@ class Holder : public QObject {
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
       e.setTimestamp(k.timestamp);
       QCoreApplication::sendEvent(to, &e);  // may run a modal loop
+      if (!alive) return;
       if (into && (!window || !window->isVisible()) && !held_.empty() && !holding_) {
         // The key closed the window: the rest waits for the end of its modal run.
         closed_ = window;
@@ -748,6 +772,23 @@ class Holder : public QObject {
         return;
       }
     }
+    CloseAfterTheKeys();
+  }
+
+  // The keys before the close waiting are through and opened no window over its window: the
+  // close is its window's own.
+  void CloseAfterTheKeys() {
+    if (!waitingClose_ || !held_.empty() || holding_) return;
+    QWindow *window = waitingClose_;
+    waitingClose_ = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == window) CloseLater(w);
+  }
+  static void CloseLater(QWidget *window) {
+    QPointer<QWidget> w(window);
+    QTimer::singleShot(0, window, [w] {
+      if (w && w->isVisible()) w->close();
+    });
   }
 
   // Ready for keys: up, active and the focus inside it (or nowhere, in a window without an
@@ -792,7 +833,8 @@ class Holder : public QObject {
     wait_ = Wait::None;
     if (!AnyWindowUp()) held_.clear();  // nowhere to type any more
     if (!held_.empty()) DeliverNow(nullptr);
-    if (held_.empty() && passed_.empty() && !holding_ && wait_ == Wait::None) poll_.stop();
+    CloseAfterTheKeys();
+    if (held_.empty() && passed_.empty() && !holding_ && wait_ == Wait::None && !waitingClose_) poll_.stop();
   }
 
   // The keys passed on go into the typing line once the handling is done, no modal window is
@@ -859,6 +901,7 @@ class Holder : public QObject {
   QPointer<QObject> after_;
   QPointer<QWidget> closed_;
   QPointer<QWidget> target_;
+  QPointer<QWindow> waitingClose_;  // see CloseWaitsForTheKeys
   QPointer<QWidget> line_;  // where the passed keys go
   std::vector<QPointer<QWidget>> lines_;  // the typing lines, innermost last
   std::vector<std::function<void(const QString &)>> keeps_;  // what keeps their boxes' texts
@@ -1004,7 +1047,8 @@ class KeyboardReports : public QAbstractNativeEventFilter {
       const auto *m = reinterpret_cast<xcb_client_message_event_t *>(ev);
       if (m->format == 32 && protocols_ != XCB_ATOM_NONE && m->type == protocols_ &&
           m->data.data32[0] == deleteWindow_)
-        return RepeatsTheLastClose(m->data.data32[1]) || ToTheWindowThatCame(m->window, m->data.data32[1]);
+        return RepeatsTheLastClose(m->data.data32[1]) || ToTheWindowThatCame(m->window, m->data.data32[1]) ||
+               AfterTheKeys(m->window, m->data.data32[1]);
     }
     return false;
   }
@@ -1032,6 +1076,13 @@ class KeyboardReports : public QAbstractNativeEventFilter {
       if (w && w->isVisible()) w->close();
     });
     return true;
+  }
+  // A close pressed after keys still waiting for window: it waits behind them.
+  static bool AfterTheKeys(xcb_window_t window, xcb_timestamp_t time) {
+    for (QWindow *w : QGuiApplication::allWindows())
+      if (w->handle() && static_cast<xcb_window_t>(w->winId()) == window)
+        return Holder::Get().CloseWaitsForTheKeys(w, time);
+    return false;
   }
   // Every report the server sent until now is read: one round trip, then what came before it.
   void ReadAllSent() {
