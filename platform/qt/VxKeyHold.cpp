@@ -395,7 +395,11 @@ class Holder : public QObject {
              t == QEvent::Wheel);
     }
     if (key && ev->spontaneous() && BreaksTheCommand(*static_cast<QKeyEvent *>(ev), window)) return true;
-    if (TypingOn() && ev->spontaneous() && !OfModal(window)) {
+    // Alt+F4 types nothing: it closes the window it was typed to now (a run's window: the run
+    // stops), not the typing line once the run has ended.
+    const bool closeKey = (t == QEvent::ShortcutOverride || t == QEvent::KeyPress || t == QEvent::KeyRelease) &&
+                          IsCloseKey(*static_cast<QKeyEvent *>(ev));
+    if (TypingOn() && ev->spontaneous() && !OfModal(window) && !closeKey) {
       // Typed on behind the keys passed to the typing line: they go there too.
       if (t == QEvent::ShortcutOverride) {
         ev->accept();

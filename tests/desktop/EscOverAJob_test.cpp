@@ -325,4 +325,41 @@ TEST_F(EscOverAJob, KeysTypedInAnotherProgramAsTheCounterEndsStayThere) {
   s_.StopWatchingFocus();
 }
 
+// Alt+F4 right behind a line typed on while the job's counter is up (the keys go to the input
+// line, and the command window has the keyboard): it closes the command window as the window
+// manager's close does, at once: the run stops and the window goes. First the window manager's
+// own close (once the program keeps the keyboard no more), then typed on at 30 ms a key. The
+// close was taken as typing on and waited for the run's end: the endless run went on.
+TEST_F(EscOverAJob, AltF4TypedOnBehindALineClosesTheCommandWindowAtOnce) {
+  for (int pace : {-1, 30}) {
+    SCOPED_TRACE(pace < 0 ? std::string("the window manager's close") : std::to_string(pace) + " ms a key");
+    std::error_code ec;
+    for (const auto &f : fs::directory_iterator(s_.Work()))
+      if (f.path().stem().string().rfind("BIGI", 0) == 0) fs::remove(f.path(), ec);
+    s_.Line("CD " + s_.Work().string(), 60);
+    const std::string command = s_.WaitWindow(kCommandWindow);
+    s_.Line("CALL UP.PRF", 60);
+    ASSERT_TRUE(Session::WaitFor([&] { return CounterUp(); }, desktop::kWindowMs)) << "no counter came up";
+    if (pace < 0) {
+      s_.Type("? 5*5", 60);
+      ASSERT_TRUE(s_.WaitKeyboardFree());
+      s_.Keys({"alt+F4"});
+    } else {
+      s_.Type("? 5*5", pace);
+      s_.Keys({"alt+F4"}, pace);
+    }
+    // The run stopped and the command window went (its id, whatever the titles meanwhile).
+    const auto closed = [&] {
+      const std::vector<std::string> up = s_.Windows(".");
+      return !CounterUp() && std::find(up.begin(), up.end(), command) == up.end();
+    };
+    if (!Session::WaitFor(closed)) {
+      ADD_FAILURE() << "the command window stayed; counter up: " << CounterUp();
+      s_.Keys({"Escape"});  // stops the run, so that the row ends at rest
+      ASSERT_TRUE(Session::WaitFor(closed));
+    }
+    ASSERT_TRUE(s_.OpenCommandWindow());
+  }
+}
+
 }  // namespace
