@@ -118,10 +118,13 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
   if (r == kOsOk) to = native;
   else if (!NoFileThere(r, native)) return r;
   else if (int32_t d = DeadLinkOf(dir, name, to); d != kOsOk) return d;
-  struct stat st {};
-  const bool link = OsSysLstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  if (linked) *linked = link;
-  if (link && AnothersLink(to, st)) return OsErrorFromErrno(EACCES);
+  if (linked) {
+    struct stat st {};
+    *linked = OsSysLstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  // An uncounted look: the job's counted looks stay as they were.
+  if (struct stat st {}; ::lstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && AnothersLink(to, st))
+    return OsErrorFromErrno(EACCES);
   // A link stays: its file is replaced where it leads.
   return OsWhereLinksLead(to);
 }
