@@ -663,12 +663,13 @@ TEST_F(FileSetTest, NoSetGoesWhereAnothersLinkLeads) {
     fs::create_directory(own);
     fs::permissions(own, fs::perms::owner_all);
     for (const auto &[name, text] : mine) Write(own / name, text);
-    // The other user's folder, table and set, made as that user in a child.
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+    // The other user's table and set, made as that user in a child.
     const pid_t child = ::fork();
     if (child == 0) {
       if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) _exit(3);
       std::error_code ec;
-      fs::create_directory(theirs, ec);
       fs::create_directory(theirs / ".~T.set", ec);
       Write(theirs / "T.DBF", "other's table");
       Write(theirs / ".~T.set" / "T.DBF", "other's new table");
