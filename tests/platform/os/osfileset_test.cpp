@@ -28,6 +28,17 @@ std::string ReadAll(const fs::path &p) {
 }
 void Write(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
 
+// A folder's plain files with their content.
+std::map<std::string, std::string> FilesOf(const fs::path &folder) {
+  std::map<std::string, std::string> out;
+  for (const auto &e : fs::directory_iterator(folder)) out[e.path().filename().string()] = ReadAll(e.path());
+  return out;
+}
+// What the person keeps in a folder of the person's own that another's files must not reach.
+std::map<std::string, std::string> PersonsFiles() {
+  return {{"target", "person's file"}, {"kept.txt", "person's other file"}};
+}
+
 struct FileSetTest : ::testing::Test {
   fs::path dir;
   void SetUp() override {
@@ -341,12 +352,8 @@ TEST_F(FileSetTest, AnotherUsersSetBesideTheTableIsNotTakenForThePersons) {
   constexpr uid_t kOther = 65534;
   const fs::path stk = dir / "stk", own = dir / "own";
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const std::map<std::string, std::string> mine{{"target", "person's file"}, {"kept.txt", "person's other file"}};
-  const auto ownFiles = [&] {
-    std::map<std::string, std::string> out;
-    for (const auto &e : fs::directory_iterator(own)) out[e.path().filename().string()] = ReadAll(e.path());
-    return out;
-  };
+  const std::map<std::string, std::string> mine = PersonsFiles();
+  const auto ownFiles = [&] { return FilesOf(own); };
   struct Job {
     const char *what;
     std::function<int32_t(std::string &)> run;  // its answer; refused: the name it gave
@@ -598,12 +605,8 @@ TEST_F(FileSetTest, NoSetGoesWhereAnothersLinkLeads) {
   constexpr uid_t kOther = 65534;
   const fs::path stk = dir / "stk", theirs = dir / "theirs", own = dir / "own";
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const std::map<std::string, std::string> mine{{"target", "person's file"}, {"kept.txt", "person's other file"}};
-  const auto ownFiles = [&] {
-    std::map<std::string, std::string> out;
-    for (const auto &e : fs::directory_iterator(own)) out[e.path().filename().string()] = ReadAll(e.path());
-    return out;
-  };
+  const std::map<std::string, std::string> mine = PersonsFiles();
+  const auto ownFiles = [&] { return FilesOf(own); };
   const auto commit = [&](std::string &refused) {
     OsFileSet set;
     if (int32_t r = set.Begin(Name("stk/T.DBF")); r != 0) return r;
