@@ -46,6 +46,7 @@ bool PushEntry(int32_t id, int32_t passedOnId, int32_t &result, std::string_view
   e.ioResult = io ? LastIOResult : 0;
   // Names are upper-cased for comparing; a person reads them as spelled on disk.
   e.extra = OsShownPaths(extra.substr(0, kErrorExtraMax));
+  e.cut = extra.size() > kErrorExtraMax;
   result = id;
   return true;
 }
@@ -106,6 +107,7 @@ void PushHeadline(int32_t id, std::string_view extra) {
       ErrorEntry &now = g_stack->slots[g_stack->newest - 1];
       now.ioResult = e.ioResult;
       now.extra = e.extra;
+      now.cut = e.cut;
     }
   }
 }
@@ -116,13 +118,14 @@ bool SameLetter(char a, char b) {
 }
 
 // An extra cut short inside the hidden folder's own name (a long path before it) ends in a
-// part of that name no rename finds whole: that tail is the folder too.
+// part of that name no rename finds whole: that tail is the folder too, also once a rename
+// before has made the entry shorter.
 void NameCutFolderAs(const std::string &hidden, const std::string &to) {
   const size_t slash = hidden.find_last_of('/');
   // Past the folder it is in and the ".~" its name starts with: no other file's name.
   const size_t least = (slash == std::string::npos ? 0 : slash + 1) + 2;
   for (ErrorEntry &e : g_stack->slots) {
-    if (e.id == 0 || e.extra.size() < kErrorExtraMax) continue;
+    if (e.id == 0 || !e.cut) continue;
     for (size_t k = std::min(hidden.size() - 1, e.extra.size()); k >= least; --k) {
       if (!std::equal(hidden.begin(), hidden.begin() + static_cast<std::ptrdiff_t>(k),
                       e.extra.end() - static_cast<std::ptrdiff_t>(k), SameLetter))
@@ -148,7 +151,10 @@ void NameStagedFileAs(std::string_view staged, std::string_view name) {
       at = std::search(e.extra.begin() + static_cast<std::ptrdiff_t>(pos + to.size()), e.extra.end(), from.begin(),
                        from.end(), SameLetter);
     }
-    if (e.extra.size() > kErrorExtraMax) e.extra.resize(kErrorExtraMax);
+    if (e.extra.size() > kErrorExtraMax) {
+      e.extra.resize(kErrorExtraMax);
+      e.cut = true;
+    }
   }
 }
 

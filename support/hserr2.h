@@ -10,6 +10,7 @@ struct ErrorEntry {
   int32_t passedOnId = 0;
   int32_t ioResult = 0;
   std::string extra;  // at most 127 characters
+  bool cut = false;   // extra lost its end to that limit
 };
 
 constexpr int kErrorStackSlots = 32;

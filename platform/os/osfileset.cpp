@@ -99,6 +99,17 @@ int32_t DeadLinkOf(const std::string &dir, const std::string &name, std::string 
   return r;
 }
 
+// True when the link at place was made by another in a folder others may write in (as /tmp),
+// neither by this user nor by the folder's owner: the other chose where it leads, and a file of
+// the person's there would be replaced (and its backup shown beside the table).
+bool AnothersLink(const std::string &place, const struct stat &link) {
+  struct stat folder {};
+  const std::string dir = place.substr(0, std::max<size_t>(place.rfind('/'), 1));
+  if (::stat(dir.c_str(), &folder) != 0) return true;
+  return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && link.st_uid != ::geteuid() &&
+         link.st_uid != folder.st_uid;
+}
+
 // Where the member name goes in dir: the file of that name in whatever case, or the name itself.
 // A look that failed may hide the file in another case, and a second file beside it is not made.
 int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to, bool *linked = nullptr) {
@@ -111,6 +122,9 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
     struct stat st {};
     *linked = OsSysLstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
+  // An uncounted look: the job's counted looks stay as they were.
+  if (struct stat st {}; ::lstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && AnothersLink(to, st))
+    return OsErrorFromErrno(EACCES);
   // A link stays: its file is replaced where it leads.
   return OsWhereLinksLead(to);
 }
@@ -160,13 +174,21 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
 // one file whole, so it can be done again after a cut at any point. On failure refused (when
 // given) names what refused: the file that could not go in, or the folder that could not be
 // read or made whole.
-int32_t Finish(const std::string &dir, const std::string &ready, std::string *refused = nullptr) {
+int32_t Finish(const std::string &dir, const std::string &ready, std::string *refused = nullptr, bool own = true) {
   const auto fail = [refused](int32_t r, const std::string &what) {
     if (refused) *refused = what;
     return r;
   };
   std::vector<std::string> names;
   if (int32_t r = FilesIn(ready, names); r != kOsOk) return fail(r, ready);
+  // Another's set (the folder owner's) goes in only where no link leads it: its maker chose
+  // where the links lead, and this user's rights would put its files there.
+  for (size_t i = 0; !own && i < names.size(); ++i) {
+    std::string to;
+    bool linked = false;
+    if (int32_t r = PlaceOf(dir, names[i], to, &linked); r != kOsOk) return fail(r, dir + "/" + names[i]);
+    if (linked) return fail(OsErrorFromErrno(EPERM), dir + "/" + names[i]);
+  }
   for (const std::string &n : names) {
     const std::string from = ready + "/" + n;
     std::string to;
@@ -228,8 +250,10 @@ int32_t OsFinishFileSet(std::string_view member, std::string *refused) {
     }
   }
   std::string what;
-  const int32_t r = Finish(dir, ready, &what);
-  if (r != kOsOk && refused) *refused = OsToSystemName(what);
+  const bool own = st.st_uid == ::geteuid();
+  const int32_t r = Finish(dir, ready, &what, own);
+  // Another's set that waits is named by the member, as one made by a third user.
+  if (r != kOsOk && refused) *refused = own ? OsToSystemName(what) : std::string(member);
   return r;
 }
 

@@ -381,6 +381,33 @@ TEST_F(ErrorCauseTest, AnEntryCutInsideTheHiddenFolderNamesThePersonsFolder) {
   ClearErrorStack();
 }
 
+// An entry naming a staged file and, cut short, the hidden folder again (a memo looked for in
+// the staged folder, "<memo> / <definition> @ line n"): naming the staged files first shortens
+// it, and its cut end still names the person's folder.
+TEST_F(ErrorCauseTest, AnEntryCutInsideTheHiddenFolderAfterAStagedFileNamesThePersonsFolder) {
+  // Folders of every length, with and without a letter before, cut the entry at every place
+  // of its second half.
+  for (size_t n = 1; n < kErrorExtraMax; ++n) {
+    for (const char *before : {"", "X"}) {
+      const std::string base = "/" + std::string(n, 'b'), hidden = base + "/.~SPECIES.set.28728";
+      const std::string pushed = before + hidden + "/SPECIES.DBT / " + hidden + "/SPECIES.VX2 @ line 5";
+      if (pushed.size() <= kErrorExtraMax) continue;
+      SCOPED_TRACE(pushed.substr(0, kErrorExtraMax));
+      ClearErrorStack();
+      PushErr(2070203, 0, pushed);
+      // As a structure change names them: its staged files, then their folder.
+      NameStagedFileAs(hidden + "/SPECIES.VX2", base + "/SPECIES.VX2");
+      NameStagedFileAs(hidden + "/SPECIES.DBT", base + "/SPECIES.DBT");
+      NameStagedFolderAs(hidden, base);
+      const std::string &told = ErrorSlot(1).extra;
+      EXPECT_EQ(told.find("/.~"), std::string::npos) << told;
+      if ((before + hidden + "/SPECIES.DBT / ").size() <= kErrorExtraMax)
+        EXPECT_EQ(told.rfind(before + base + "/SPECIES.DBT / ", 0), 0u) << told;
+    }
+  }
+  ClearErrorStack();
+}
+
 TEST(ErrorStackHeadless, ShowingWithoutADialogNeverBlocks) {
   ASSERT_TRUE(CreateErrorStack());
   PushErr(2070203, 0, "F");

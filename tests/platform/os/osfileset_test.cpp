@@ -28,6 +28,17 @@ std::string ReadAll(const fs::path &p) {
 }
 void Write(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
 
+// A folder's plain files with their content.
+std::map<std::string, std::string> FilesOf(const fs::path &folder) {
+  std::map<std::string, std::string> out;
+  for (const auto &e : fs::directory_iterator(folder)) out[e.path().filename().string()] = ReadAll(e.path());
+  return out;
+}
+// What the person keeps in a folder of the person's own that another's files must not reach.
+std::map<std::string, std::string> PersonsFiles() {
+  return {{"target", "person's file"}, {"kept.txt", "person's other file"}};
+}
+
 struct FileSetTest : ::testing::Test {
   fs::path dir;
   void SetUp() override {
@@ -341,12 +352,8 @@ TEST_F(FileSetTest, AnotherUsersSetBesideTheTableIsNotTakenForThePersons) {
   constexpr uid_t kOther = 65534;
   const fs::path stk = dir / "stk", own = dir / "own";
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const std::map<std::string, std::string> mine{{"target", "person's file"}, {"kept.txt", "person's other file"}};
-  const auto ownFiles = [&] {
-    std::map<std::string, std::string> out;
-    for (const auto &e : fs::directory_iterator(own)) out[e.path().filename().string()] = ReadAll(e.path());
-    return out;
-  };
+  const std::map<std::string, std::string> mine = PersonsFiles();
+  const auto ownFiles = [&] { return FilesOf(own); };
   struct Job {
     const char *what;
     std::function<int32_t(std::string &)> run;  // its answer; refused: the name it gave
@@ -588,6 +595,105 @@ TEST(FileSetFailureTest, TheFileThatRefusedIsNamed) {
   EXPECT_EQ(ReadAll(dir / "T.DBT"), "new memo");
   last.Discard();
   fs::remove_all(dir);
+}
+
+// A link another user made decides nothing: the folder owner's set is not put in where a link
+// leads, and no set goes where a link another made in a folder others may write in (as /tmp)
+// leads; the person's own links and the owner's set without links go in as ever.
+TEST_F(FileSetTest, NoSetGoesWhereAnothersLinkLeads) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a folder of another user: run as root";
+  constexpr uid_t kOther = 65534;
+  const fs::path stk = dir / "stk", theirs = dir / "theirs", own = dir / "own";
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::map<std::string, std::string> mine = PersonsFiles();
+  const auto ownFiles = [&] { return FilesOf(own); };
+  const auto commit = [&](std::string &refused) {
+    OsFileSet set;
+    if (int32_t r = set.Begin(Name("stk/T.DBF")); r != 0) return r;
+    Write(set.Path("T.DBF"), "new table");
+    Write(set.Path("T.DBT"), "new memo");
+    set.KeepAs("T.DBT", "T.~DBT1");
+    const int32_t r = set.Commit();
+    refused = set.Refused();
+    return r;
+  };
+  const auto open = [&](const char *table) {
+    return [this, table](std::string &refused) { return OsFinishFileSet(Name(table), &refused); };
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> other, person;  // what each leaves before the job
+    std::function<int32_t(std::string &)> run;
+    const char *refused;  // nullptr: done
+    std::function<void()> check;
+  } cases[] = {
+      {"the folder owner's set, a link of its file's name beside the table",
+       [&] {
+         Write(theirs / ".~T.set" / "EVIL", "other's text");
+         fs::create_symlink(own / "target", theirs / "EVIL");
+       },
+       [] {}, open("theirs/T.DBF"), "theirs/T.DBF", [&] { EXPECT_EQ(ReadAll(theirs / "T.DBF"), "other's table"); }},
+      {"the folder owner's set, a member's place a link",
+       [&] {
+         Write(theirs / ".~T.set" / "T.DBT", "other's memo");
+         fs::create_symlink(own / "target", theirs / "T.DBT");
+       },
+       [] {}, open("theirs/T.DBF"), "theirs/T.DBF", [&] { EXPECT_EQ(ReadAll(theirs / "T.DBF"), "other's table"); }},
+      {"the folder owner's set without a link", [] {}, [] {}, open("theirs/T.DBF"), nullptr,
+       [&] { EXPECT_EQ(ReadAll(theirs / "T.DBF"), "other's new table"); }},
+      {"the person's set, another's link of a member's name in a sticky folder",
+       [&] { fs::create_symlink(own / "target", stk / "T.DBT"); }, [] {}, commit, "stk/T.DBT",
+       [&] {
+         EXPECT_FALSE(fs::exists(stk / "T.DBF"));
+         EXPECT_FALSE(fs::exists(stk / "T.~DBT1"));
+       }},
+      {"the person's waiting set, another's link of a member's name in a sticky folder",
+       [&] { fs::create_symlink(own / "target", stk / "T.DBT"); },
+       [&] {
+         fs::create_directory(stk / ".~T.set");
+         Write(stk / ".~T.set" / "T.DBT", "person's memo");
+       },
+       open("stk/T.DBF"), "stk/T.DBT", [&] { EXPECT_EQ(ReadAll(stk / ".~T.set" / "T.DBT"), "person's memo"); }},
+      {"the person's set, the person's own link in a sticky folder", [] {},
+       [&] { fs::create_symlink(own / "target", stk / "T.DBT"); }, commit, nullptr,
+       [&] { EXPECT_EQ(ReadAll(own / "target"), "new memo"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path &p : {stk, theirs, own}) fs::remove_all(p);
+    fs::create_directory(stk);
+    fs::permissions(stk, fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directory(own);
+    fs::permissions(own, fs::perms::owner_all);
+    for (const auto &[name, text] : mine) Write(own / name, text);
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+    // The other user's table and set, made as that user in a child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) _exit(3);
+      std::error_code ec;
+      fs::create_directory(theirs / ".~T.set", ec);
+      Write(theirs / "T.DBF", "other's table");
+      Write(theirs / ".~T.set" / "T.DBF", "other's new table");
+      c.other();
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    c.person();
+    std::string refused;
+    const int32_t r = c.run(refused);
+    if (c.refused) {
+      EXPECT_NE(r, 0);
+      EXPECT_EQ(refused, Name(c.refused));
+      EXPECT_EQ(ownFiles(), mine);
+    } else {
+      EXPECT_EQ(r, 0) << refused;
+    }
+    c.check();
+  }
 }
 
 }  // namespace
