@@ -1513,6 +1513,19 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
           if (tail_ == declSkip_) declSkip_.clear();
           break;
         }
+        if (!tag_.empty() && tag_[0] == '?') {
+          // An instruction ends at "?>" only; its quotes are none ("<?note it's ?>" took the
+          // rest of the drawing for its tag).
+          if (c == '>' && tag_.size() >= 2 && tag_.back() == '?') {
+            mode_ = Mode::Text;
+            Tag(tag_, draw);
+          } else if (tag_.size() < kSvgTagMax) {
+            tag_ += c;
+          } else {
+            tag_.back() = c;
+          }
+          break;
+        }
         if (quote_ != 0) {
           const bool closing = c == quote_;
           if (closing) quote_ = 0;
@@ -1805,6 +1818,8 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   // entity holding a quote ends no value.
   const std::string &tag = written;
   if (tag[0] == '?') {
+    // A style sheet it links is never read.
+    if (LowerName(tag.substr(0, 15)) == "?xml-stylesheet") Count("xml-stylesheet");
     // The XML declaration names the file's encoding.
     if (LowerName(tag.substr(0, 4)) == "?xml") {
       for (const auto &[name, value] : Attributes(tag.substr(4, tag.size() > 5 ? tag.size() - 5 : 0))) {

@@ -1835,6 +1835,31 @@ TEST_F(SvgConverter, ACommentAmongTheDeclaredEntitiesDeclaresNothingAndEndsNoTag
   }
 }
 
+// An instruction ends at "?>" only: "<?note it's ?>" took the rest of the drawing for its tag
+// (an empty page named "file ends inside a tag"), and "<?pi a>b?>" ended at its first ">".
+// One that links a style sheet is named, as the sheet is never read.
+TEST_F(SvgConverter, AnInstructionEndsOnlyWhereItIsClosedItsQuotesOpenNothing) {
+  const std::string svg =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+      "<?note don't ?>\n"
+      "<?xml-stylesheet type=\"text/css\" href=\"farben.css\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>\n"
+      "<?note \"it's\" ?>\n"
+      "<rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/>\n"
+      "<text x=\"10\" y=\"80\">H\xF6<?pi a>b ' ?>hle</text></svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].fill, 0xFF0000);
+    EXPECT_EQ(out[2].text, "H\xF6hle");
+    EXPECT_EQ(notice, "xml-stylesheet 1");
+  }
+}
+
 // An entity the document type declares as markup (<!ENTITY box '<rect .../>'>) used between
 // elements was dropped without a word, and inside a text drawn as letters; rsvg draws the
 // element. Named where it stands, never drawn as letters.
