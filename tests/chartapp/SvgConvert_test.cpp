@@ -291,12 +291,16 @@ TEST_F(SvgConverter, ColourValues) {
   // An rgb() or hsl() CSS does not read, not a colour of its other parts.
   for (const char *unknown : {"url(#gradient1)", "noSuchColour", "#12345", "#ggg", "rgb(", "rgb(300,-5,x)",
                               "rgb(2\\35 5,0,0)", "rgb(255,0,0) red", "rgbx(255,0,0)", "rgb(255,0,0,0.5,1)",
-                              "hsl(0.5turn,100%,50%)", "rgb(255,0)"}) {
+                              "hsl(0.5turn,100%,50%)", "rgb(255,0)", "rgb(255,0,0,)", "rgb(,255,0,0)", "rgb(255,,0,0)",
+                              "rgb (255,0,0)", "rgb(255,0%,0)", "rgb(255 0% 0)", "rgb(255,0 0)", "rgb(255,0,0/0.5)",
+                              "rgb(255 0 0 0.5)", "hsl(120,100,50)", "hsl(120 100% 50)", "hsl(120,100%,50%,)",
+                              "rgb(255deg,0,0)"}) {
     bool known = true;
     EXPECT_EQ(SvgColourValue(unknown, &known), 0) << unknown;
     EXPECT_FALSE(known) << unknown;
   }
-  for (const char *understood : {"red", "#abc", "transparent", "none", "hsl(1,2%,3%)"}) {
+  for (const char *understood : {"red", "#abc", "transparent", "none", "hsl(1,2%,3%)", "rgb( 255 ,0 ,0 )", "rgb(255,0,0",
+                                  "rgb(100%,0%,0%,50%)", "rgb(255 0 0 / 0.5)", "hsl(120deg 100% 50% / 1)"}) {
     bool known = false;
     SvgColourValue(understood, &known);
     EXPECT_TRUE(known) << understood;
@@ -1629,6 +1633,18 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
         BoxHas(1, 1, 0xFF0000), BoxHas(2, 1, 0x00FF00), BoxHas(3, 1, 0x000000), BoxHas(0, 2, 0x000000)},
        "style rule .c\\{d 1, value font-family=O\\'Brien 1, colour red\\;fill:blue 1, value font-family='x\\ y' 1,"  // the notice's second line
        "colour rgb(2\\35 5,0,0) 1, colour rgb(255,0,0) red 1",
+       {}},
+      {"an rgb() or hsl() in a shape CSS does not read (an empty part, a blank before the \"(\", numbers and percentages "
+       "mixed, an hsl() without its percentages, four parts without \"/\") is black and named",
+       head + Box(0, 0, "style=\"fill:rgb(255,0,0,)\"") + Box(1, 0, "fill=\"rgb (255,0,0)\"") +
+           Box(2, 0, "fill=\"rgb(255,0%,0)\"") + Box(3, 0, "style=\"fill:hsl(120,100,50)\"") +
+           Box(0, 1, "fill=\"rgb(255 0 0 0.5)\"") + Box(1, 1, "fill=\"rgb(0 0 255 / 50%)\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), ""}, {BoxX(1), BoxY(1), ""}},
+       {BoxHas(0, 0, 0x000000), BoxHas(1, 0, 0x000000), BoxHas(2, 0, 0x000000), BoxHas(3, 0, 0x000000),
+        BoxHas(0, 1, 0x000000)},
+       "colour rgb(255,0,0,) 1, colour rgb (255,0,0) 1, colour rgb(255,0%,0) 1, colour hsl(120,100,50) 1, "
+       "colour rgb(255 0 0 0.5) 1",
        {}},
       {"a comment or an instruction among the declared entities, holding a quote, a bracket or a \">\", ends nothing",
        "<!DOCTYPE svg [\n<!-- don't -->\n<!ENTITY c \"red\">\n<!-- ] > \" -->\n<?note it's ]> ?>\n<!ENTITY d 'blue'>\n]>\n" +
