@@ -139,6 +139,57 @@ bool CssParts(const std::string &u, std::vector<CssPart> &parts) {
   return true;
 }
 
+// The shape CSS reads an rgb() or hsl() in: the name and "(" together; its parts parted all by
+// commas or all by blanks (then an alpha after "/"); rgb()'s colours all numbers or all
+// percentages, hsl()'s hue a number or degrees and the rest percentages. Any other shape is
+// no colour ("rgb(255,0,0,)", "rgb(255,0%,0)", "hsl(120,100,50)" were read as one).
+bool CssColourForm(const std::string &u) {
+  const size_t open = u.find('(');
+  const std::string name = u.substr(0, open);
+  if (name != "RGB" && name != "RGBA" && name != "HSL" && name != "HSLA") return false;
+  const size_t close = u.find(')', open);
+  const std::string inner = u.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  std::vector<std::string> items;  // the parts and the marks "," and "/" between them
+  std::string part;
+  const auto flush = [&] {
+    if (!part.empty()) items.push_back(part);
+    part.clear();
+  };
+  for (const char c : inner) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      flush();
+    } else if (c == ',' || c == '/') {
+      flush();
+      items.emplace_back(1, c);
+    } else {
+      part += c;
+    }
+  }
+  flush();
+  const auto mark = [](const std::string &s) { return s == "," || s == "/"; };
+  std::vector<std::string> parts;
+  if (std::find(items.begin(), items.end(), ",") != items.end()) {
+    if (items.size() % 2 == 0) return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i % 2 == 1 ? items[i] != "," : mark(items[i])) return false;
+      if (i % 2 == 0) parts.push_back(items[i]);
+    }
+  } else {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (mark(items[i]) != (i == 3)) return false;
+      if (i != 3) parts.push_back(items[i]);
+    }
+    if (items.size() == 4) return false;
+  }
+  if (parts.size() < 3) return false;
+  const auto percent = [&](size_t i) { return parts[i].back() == '%'; };
+  const bool hsl = name[0] == 'H';
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (parts[i].ends_with("DEG") && (!hsl || i != 0)) return false;
+  if (hsl) return !percent(0) && percent(1) && percent(2);
+  return percent(0) == percent(1) && percent(1) == percent(2);
+}
+
 int Channel(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); }
 
 // A colour with its opacity (0..1) as it shows on white paper; fully transparent is none.
@@ -183,7 +234,8 @@ int32_t SvgColourValue(std::string_view value, bool *known, double *alpha) {
     TrimStr(name);
     TrimStr(after);
     if ((name != "RGB" && name != "RGBA" && name != "HSL" && name != "HSLA") || !after.empty() || parts.size() < 3 ||
-        parts.size() > 4 || !std::all_of(parts.begin(), parts.end(), [](const CssPart &p) { return p.ok; })) {
+        parts.size() > 4 || !std::all_of(parts.begin(), parts.end(), [](const CssPart &p) { return p.ok; }) ||
+        !CssColourForm(u)) {
       if (known) *known = false;
       return 0;
     }
@@ -1513,6 +1565,19 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
           if (tail_ == declSkip_) declSkip_.clear();
           break;
         }
+        if (!tag_.empty() && tag_[0] == '?') {
+          // An instruction ends at "?>" only; its quotes are none ("<?note it's ?>" took the
+          // rest of the drawing for its tag).
+          if (c == '>' && tag_.size() >= 2 && tag_.back() == '?') {
+            mode_ = Mode::Text;
+            Tag(tag_, draw);
+          } else if (tag_.size() < kSvgTagMax) {
+            tag_ += c;
+          } else {
+            tag_.back() = c;
+          }
+          break;
+        }
         if (quote_ != 0) {
           const bool closing = c == quote_;
           if (closing) quote_ = 0;
@@ -1805,6 +1870,8 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   // entity holding a quote ends no value.
   const std::string &tag = written;
   if (tag[0] == '?') {
+    // A style sheet it links is never read.
+    if (LowerName(tag.substr(0, 15)) == "?xml-stylesheet") Count("xml-stylesheet");
     // The XML declaration names the file's encoding.
     if (LowerName(tag.substr(0, 4)) == "?xml") {
       for (const auto &[name, value] : Attributes(tag.substr(4, tag.size() > 5 ? tag.size() - 5 : 0))) {

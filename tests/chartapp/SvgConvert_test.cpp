@@ -291,12 +291,16 @@ TEST_F(SvgConverter, ColourValues) {
   // An rgb() or hsl() CSS does not read, not a colour of its other parts.
   for (const char *unknown : {"url(#gradient1)", "noSuchColour", "#12345", "#ggg", "rgb(", "rgb(300,-5,x)",
                               "rgb(2\\35 5,0,0)", "rgb(255,0,0) red", "rgbx(255,0,0)", "rgb(255,0,0,0.5,1)",
-                              "hsl(0.5turn,100%,50%)", "rgb(255,0)"}) {
+                              "hsl(0.5turn,100%,50%)", "rgb(255,0)", "rgb(255,0,0,)", "rgb(,255,0,0)", "rgb(255,,0,0)",
+                              "rgb (255,0,0)", "rgb(255,0%,0)", "rgb(255 0% 0)", "rgb(255,0 0)", "rgb(255,0,0/0.5)",
+                              "rgb(255 0 0 0.5)", "hsl(120,100,50)", "hsl(120 100% 50)", "hsl(120,100%,50%,)",
+                              "rgb(255deg,0,0)"}) {
     bool known = true;
     EXPECT_EQ(SvgColourValue(unknown, &known), 0) << unknown;
     EXPECT_FALSE(known) << unknown;
   }
-  for (const char *understood : {"red", "#abc", "transparent", "none", "hsl(1,2%,3%)"}) {
+  for (const char *understood : {"red", "#abc", "transparent", "none", "hsl(1,2%,3%)", "rgb( 255 ,0 ,0 )", "rgb(255,0,0",
+                                  "rgb(100%,0%,0%,50%)", "rgb(255 0 0 / 0.5)", "hsl(120deg 100% 50% / 1)"}) {
     bool known = false;
     SvgColourValue(understood, &known);
     EXPECT_TRUE(known) << understood;
@@ -1630,6 +1634,18 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        "style rule .c\\{d 1, value font-family=O\\'Brien 1, colour red\\;fill:blue 1, value font-family='x\\ y' 1,"  // the notice's second line
        "colour rgb(2\\35 5,0,0) 1, colour rgb(255,0,0) red 1",
        {}},
+      {"an rgb() or hsl() in a shape CSS does not read (an empty part, a blank before the \"(\", numbers and percentages "
+       "mixed, an hsl() without its percentages, four parts without \"/\") is black and named",
+       head + Box(0, 0, "style=\"fill:rgb(255,0,0,)\"") + Box(1, 0, "fill=\"rgb (255,0,0)\"") +
+           Box(2, 0, "fill=\"rgb(255,0%,0)\"") + Box(3, 0, "style=\"fill:hsl(120,100,50)\"") +
+           Box(0, 1, "fill=\"rgb(255 0 0 0.5)\"") + Box(1, 1, "fill=\"rgb(0 0 255 / 50%)\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), ""}, {BoxX(1), BoxY(1), ""}},
+       {BoxHas(0, 0, 0x000000), BoxHas(1, 0, 0x000000), BoxHas(2, 0, 0x000000), BoxHas(3, 0, 0x000000),
+        BoxHas(0, 1, 0x000000)},
+       "colour rgb(255,0,0,) 1, colour rgb (255,0,0) 1, colour rgb(255,0%,0) 1, colour hsl(120,100,50) 1, "
+       "colour rgb(255 0 0 0.5) 1",
+       {}},
       {"a comment or an instruction among the declared entities, holding a quote, a bracket or a \">\", ends nothing",
        "<!DOCTYPE svg [\n<!-- don't -->\n<!ENTITY c \"red\">\n<!-- ] > \" -->\n<?note it's ]> ?>\n<!ENTITY d 'blue'>\n]>\n" +
            head + rect + "fill=\"&c;\"/>\n" + rect2 + "fill=\"&d;\"/>\n</svg>\n",
@@ -1832,6 +1848,31 @@ TEST_F(SvgConverter, ACommentAmongTheDeclaredEntitiesDeclaresNothingAndEndsNoTag
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "&wort;");
     EXPECT_EQ(notice, "entity &wort; 1");
+  }
+}
+
+// An instruction ends at "?>" only: "<?note it's ?>" took the rest of the drawing for its tag
+// (an empty page named "file ends inside a tag"), and "<?pi a>b?>" ended at its first ">".
+// One that links a style sheet is named, as the sheet is never read.
+TEST_F(SvgConverter, AnInstructionEndsOnlyWhereItIsClosedItsQuotesOpenNothing) {
+  const std::string svg =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+      "<?note don't ?>\n"
+      "<?xml-stylesheet type=\"text/css\" href=\"farben.css\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>\n"
+      "<?note \"it's\" ?>\n"
+      "<rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/>\n"
+      "<text x=\"10\" y=\"80\">H\xF6<?pi a>b ' ?>hle</text></svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    std::string notice;
+    const std::vector<SvgElement> out = Fed(svg, bytewise, notice);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].fill, 0xFF0000);
+    EXPECT_EQ(out[2].text, "H\xF6hle");
+    EXPECT_EQ(notice, "xml-stylesheet 1");
   }
 }
 
