@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "support/ChartIni.h"
@@ -499,7 +500,8 @@ char32_t Referenced(const std::string &name) {
   if (name == "quot") return U'"';
   if (name == "apos") return U'\'';
   if (name.size() < 2 || name[0] != '#') return 0;
-  const bool hex = name[1] == 'x' || name[1] == 'X';
+  // "&#X72;" is none: XML writes the x in lower case only.
+  const bool hex = name[1] == 'x';
   const std::string digits = name.substr(hex ? 2 : 1);
   uint32_t v = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
@@ -559,7 +561,16 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
   return r;
 }
 
-std::string Cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) + "..." : s; }
+// The first n bytes of s and "..." when it is longer; a UTF-8 character is not cut in two (in a
+// one-byte file, a letter after a byte that looks like one's start may go with it).
+std::string Cut(const std::string &s, size_t n) {
+  if (s.size() <= n) return s;
+  const auto at = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
+  size_t k = n;
+  while (k > 0 && n - k < 3 && (at(k) & 0xC0) == 0x80) --k;
+  const size_t length = at(k) >= 0xF0 ? 4 : at(k) >= 0xE0 ? 3 : at(k) >= 0xC0 ? 2 : 1;
+  return s.substr(0, at(k) >= 0xC0 && k + length > n ? k : n) + "...";
+}
 
 // How the notice names a reference left as written: an entity declared nowhere, or a
 // character reference to no character ("&#0;", "&#xD800;", "&#;"; its digits may be many).
@@ -825,6 +836,125 @@ bool OnlyForAState(const std::string &selectors) {
   return any;
 }
 
+// Whether a selector of a list is none to CSS as rsvg-convert reads it (an empty one, a name
+// beginning with a digit, a pseudo-class it does not know, a pseudo-element, two combinators
+// in a row, a bracket or quote not closed): the whole rule is dropped then, its other
+// selectors too. A selector only not matched here (an id, a child or an attribute) is none of
+// them; one naming a namespace is not judged.
+bool NoSelector(std::string_view s) {
+  size_t i = 0;
+  const auto at = [&s](size_t k) -> int { return k < s.size() ? static_cast<unsigned char>(s[k]) : -1; };
+  const auto blank = [](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  const auto blanks = [&] {
+    const size_t from = i;
+    while (blank(at(i))) ++i;
+    return i > from;
+  };
+  const auto escape = [&](size_t k) { return at(k) == '\\' && at(k + 1) >= 0 && at(k + 1) != '\n' && at(k + 1) != '\r' && at(k + 1) != '\f'; };
+  const auto nameChar = [](int c) { return c >= 0x80 || std::isalnum(c) || c == '-' || c == '_'; };
+  const auto startChar = [](int c) { return c >= 0x80 || std::isalpha(c) || c == '_'; };
+  const auto name = [&] {
+    const size_t from = i;
+    while (i < s.size()) {
+      if (escape(i)) i += EscapeLength(s, i);
+      else if (nameChar(at(i))) ++i;
+      else break;
+    }
+    return i > from;
+  };
+  const auto identStart = [&](size_t k) {
+    if (at(k) == '-') return at(k + 1) == '-' || startChar(at(k + 1)) || escape(k + 1);
+    return startChar(at(k)) || escape(k);
+  };
+  const auto quoted = [&] {  // a string's end, false when none
+    const int q = at(i);
+    for (++i; i < s.size(); ++i) {
+      if (at(i) == '\\') ++i;
+      else if (at(i) == q) return ++i, true;
+      else if (at(i) == '\n' || at(i) == '\r' || at(i) == '\f') return false;
+    }
+    return false;
+  };
+  blanks();
+  for (;;) {
+    bool any = false;
+    if (at(i) == '*') ++i, any = true;
+    else if (identStart(i)) name(), any = true;
+    for (bool more = true; more;) {
+      if (at(i) == '|') return false;  // a namespace: not judged
+      if (at(i) == '#') {
+        ++i;
+        if (!name()) return true;
+      } else if (at(i) == '.') {
+        ++i;
+        if (!identStart(i)) return true;
+        name();
+      } else if (at(i) == '[') {
+        ++i;
+        blanks();
+        if (at(i) == '|' || at(i) == '*') return false;
+        if (!identStart(i)) return true;
+        name();
+        if (at(i) == '|') return false;
+        blanks();
+        if (at(i) != ']') {
+          if (at(i) != '=' && !(at(i) > 0 && std::strchr("~|^$*", at(i)) && at(i + 1) == '=')) return true;
+          i += at(i) == '=' ? 1 : 2;
+          blanks();
+          if (at(i) == '"' || at(i) == '\'') {
+            if (!quoted()) return true;
+          } else if (!identStart(i) || !name()) {
+            return true;
+          }
+          blanks();
+          if (identStart(i)) name(), blanks();  // i, s
+          if (at(i) != ']') return true;
+        }
+        ++i;
+      } else if (at(i) == ':') {
+        ++i;
+        if (!identStart(i)) return true;  // "::before" too: no element of a drawing
+        const size_t from = i;
+        name();
+        const std::string word = LowerName(CssUnescaped(s.substr(from, i - from)));
+        if (at(i) == '(') {
+          if (!OneOf(word, {"not", "lang", "nth-child", "nth-last-child", "nth-of-type", "nth-last-of-type"}))
+            return true;
+          int depth = 0;
+          for (; i < s.size(); ++i) {
+            if (at(i) == '"' || at(i) == '\'') {
+              if (!quoted()) return true;
+              --i;
+            } else if (at(i) == '\\') {
+              ++i;
+            } else if ((depth += at(i) == '(' ? 1 : at(i) == ')' ? -1 : 0) == 0) {
+              break;
+            }
+          }
+          if (at(i) != ')') return true;
+          ++i;
+        } else if (!OneOf(word, {"first-child", "last-child", "only-child", "first-of-type", "last-of-type",
+                                 "only-of-type", "root", "empty", "link", "visited", "scope"})) {
+          return true;
+        }
+      } else {
+        more = false;
+        continue;
+      }
+      any = true;
+    }
+    if (!any) return true;
+    const bool spaced = blanks();
+    if (i >= s.size()) return false;
+    if (at(i) == '>' || at(i) == '+' || at(i) == '~') {
+      ++i;
+      blanks();
+    } else if (!spaced) {
+      return true;
+    }
+  }
+}
+
 // Of a property given more than once (attribute, rules, style, in that order) the last
 // given wins alone: an earlier value is not applied first, as an opacity given twice would
 // be taken twice and a "display:none" overruled would hide. An empty value is none, as CSS
@@ -929,11 +1059,29 @@ std::string FamilyName(std::string v) {
 }
 }  // namespace
 
+std::string SvgTagWatch::NoticeText(const std::string &written) const {
+  // Written in the file's encoding; the notice is Windows-1252 as every text on the screen.
+  if ((latin_ && !latin9_) || std::all_of(written.begin(), written.end(), [](char c) { return (c & 0x80) == 0; }))
+    return written;
+  std::string out;
+  for (const char32_t c : Decode(written)) {
+    char b = 0;
+    if (ToCp1252(c, b)) {
+      out += b;
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+      out += code;
+    }
+  }
+  return out;
+}
+
 void SvgTagWatch::Count(const std::string &kind) {
   // Kinds past the notice's room (a file of a million characters the page cannot hold, each
   // its own kind) are counted together, so the notice stays readable and each count quick;
   // a kind is named in at most 60 characters (an element name of a megabyte).
-  const std::string what = Cut(kind, 60);
+  const std::string what = Cut(NoticeText(Cut(kind, 4 * 60)), 60);
   const auto it = countAt_.find(what);
   if (it != countAt_.end()) {
     ++counts_[it->second].second;
@@ -1392,6 +1540,26 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
         at += selectors[at] == '\\' ? std::min(EscapeLength(selectors, at), selectors.size() - 1 - at) : 1;
       return at < selectors.size() ? at : std::string::npos;
     };
+    // One selector that is none drops the rule, as CSS reads it (a rule without any selector
+    // colours nothing either way).
+    bool refused = false;
+    if (selectors.find_first_not_of(" \t\r\n\f,") != std::string::npos)
+      for (size_t from = 0, comma = nextComma(0); comma != std::string::npos && !refused; comma = nextComma(from)) {
+        refused = NoSelector(std::string_view(selectors).substr(from, comma - from));
+        from = comma + 1;
+      }
+    if (refused) {
+      std::string said;
+      for (const char c : std::string_view(selectors).substr(0, selectors.size() - 1)) {
+        const bool gap = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+        if (!gap) said += c;
+        else if (!said.empty() && said.back() != ' ') said += ' ';
+        if (said.size() > 64) break;
+      }
+      TrimEnds(said);
+      Count("style rule " + Cut(said, 30));
+      continue;
+    }
     size_t from = 0;
     for (size_t comma = nextComma(0); comma != std::string::npos; comma = nextComma(from)) {
       std::string sel = selectors.substr(from, comma - from);
@@ -1525,6 +1693,8 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
           ref_.clear();
           quote_ = 0;
           bracket_ = 0;
+        } else if (rootEnded_ && !Blank(static_cast<unsigned char>(c))) {
+          AfterRoot();
         } else if (inText_ && collect_) {
           // A long text is decoded on the way, where no character or reference is cut.
           if (raw_.size() >= kRawPiece && static_cast<unsigned char>(c) < 0x80 && !ReferenceOpen()) FlushText();
@@ -1544,6 +1714,7 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
         cdata_ += c;
         if (cdata_.size() >= 3 && cdata_.compare(cdata_.size() - 3, 3, "]]>") == 0) {
           cdata_.resize(cdata_.size() - 3);
+          if (rootEnded_) AfterRoot();
           if (inText_ && collect_) {
             FlushText();
             Append(Decode(cdata_));
@@ -1860,8 +2031,15 @@ void SvgTagWatch::FinishText(const DrawFn &draw) {
   draw(e);
 }
 
+void SvgTagWatch::AfterRoot() {
+  if (afterRootNamed_) return;
+  afterRootNamed_ = true;
+  Count("content after </" + rootWritten_ + ">");
+}
+
 void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   if (written.empty()) return;
+  if (rootEnded_ && written[0] != '?') AfterRoot();  // drawn as before, but named
   if (written[0] == '!') {  // doctype, declarations
     DocType(written);
     return;
@@ -1955,6 +2133,7 @@ void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
       --openNames_[open_[i].written];
     }
     open_.resize(at);
+    rootEnded_ = rootEnded_ || (open_.empty() && rootSeen_);
     if (inText_ && at <= textDepth_) FinishText(draw);
     else if (inText_ && !open_.back().state.hidden) Piece(open_.back().state);  // the characters after a piece
   }
@@ -2066,7 +2245,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   if (n.name.find(':') != std::string::npos) s.hidden = true;
   for (const auto &[name, value] : decls)
     if (name == "display") {
-      std::string v = LowerName(value);
+      std::string v = LowerName(CssUnescaped(value));  // "no\ne" and "\6e one" are none
       Trim(v);
       if (v == "none") s.hidden = true;
       // "initial", "unset" or a word no viewer knows: drawn, as a browser draws it, where
@@ -2102,6 +2281,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   const auto push = [&] {
     if (selfClosing) {
       Unbind(n);
+      rootEnded_ = rootEnded_ || (open_.empty() && rootSeen_);
       return;
     }
     ++openNames_[n.written];
@@ -2152,6 +2332,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     if (name != "font-size") Apply(name, value, s, g, as);
   if (n.name == "svg" && open_.empty() && !rootSeen_) {
     rootSeen_ = true;
+    rootWritten_ = written;
     for (const auto &[name, value] : attrs) {
       double u = 0;
       // "100%" of a window the page does not have (a drawing for the web): the viewBox or

@@ -180,6 +180,9 @@ class SvgTagWatch {
   void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);
+  // What the file writes (in its encoding) as the notice shows it: in Windows-1252, a
+  // character it cannot hold as "<U+2212>".
+  std::string NoticeText(const std::string &written) const;
   // An element's own positions and sizes in user units.
   struct Geo {
     double x = 0, y = 0, w = 0, h = 0, r = 0, x2 = 0, y2 = 0, dx = 0, dy = 0;
@@ -200,6 +203,11 @@ class SvgTagWatch {
   double originX_ = 0, originY_ = 0;   // the viewBox's min-x and min-y
   double viewW_ = 0, viewH_ = 0;       // the viewport in user units (0 unknown)
   bool rootSeen_ = false;
+  // The drawing's outermost element has ended: what follows (but blanks, comments and
+  // instructions) makes the file no XML to other readers, which refuse it: named once.
+  bool rootEnded_ = false, afterRootNamed_ = false;
+  std::string rootWritten_;
+  void AfterRoot();
   std::string line_;
   bool latin_ = false;                  // Windows-1252 declared
   bool latin9_ = false;                 // ISO-8859-15 declared

@@ -176,6 +176,7 @@ class Driver {
   void On(const RecFillRect &r) {
     EnsurePen(kNullPen);
     EnsureBrush();
+    SolidFillOpaque();
     s_.Box(0, r.r, 0, 0);
   }
   void On(const RecText &r) {
@@ -241,6 +242,17 @@ class Driver {
   void ForShapes() {
     ForLines();
     EnsureBrush();
+    SolidFillOpaque();
+  }
+  // A solid fill looks the same in either background mode, but some readers (libwmf) fill
+  // in a transparent one at half opacity: a shape after a text came out pale. Opaque again
+  // for it, unless a dashed outline's gaps need the mode.
+  void SolidFillOpaque() {
+    const Pen &p = held_.pen >= 0 ? objects_[held_.pen].pen : want_.pen;
+    if (held_.opaque != 0 || want_.brush.style != BrushStyle::Solid) return;
+    if (p.width <= 1 && !IsNullPen(p) && p.style != PenStyle::Solid) return;
+    held_.opaque = 1;
+    s_.BkMode(true);
   }
 
   int NewSlot() {

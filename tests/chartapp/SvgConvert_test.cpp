@@ -1646,6 +1646,55 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        "colour rgb(255,0,0,) 1, colour rgb (255,0,0) 1, colour rgb(255,0%,0) 1, colour hsl(120,100,50) 1, "
        "colour rgb(255 0 0 0.5) 1",
        {}},
+      {"a value the notice names is shown as the file means it, in Windows-1252; a character it cannot hold by its "
+       "number; a long value cut between characters",
+       head + Box(0, 0, "fill=\"&#160;red\"") + Box(1, 0, "fill=\"r\xC3\xA9" "d\"") + Box(2, 0, "fill=\"\xE2\x88\x92red\"") +
+           Box(3, 0, "fill=\"x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+                     "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""}},
+       {BoxHas(0, 0, 0x000000), BoxHas(1, 0, 0x000000), BoxHas(2, 0, 0x000000), BoxHas(3, 0, 0x000000)},
+       "colour \xA0red 1, colour r\xE9" "d 1, colour <U+2212>red 1, colour x\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"
+       "\xE9\xE9\xE9... 1", {}},
+      {"a value of an ISO-8859-15 file in the notice",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n" + head + Box(0, 0, "fill=\"\xA4red\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}}, {BoxHas(0, 0, 0x000000)}, "colour \x80red 1", {}},
+      {"a list holding one selector that is none drops the whole rule, named; one only not matched here leaves the "
+       "others",
+       head + "<style>.a, .b:foo{fill:red} .c, {fill:red} .d, #x{fill:red} .f, .1g{fill:red} .h, [x=]{fill:red} "
+              ".i, g > > rect{fill:red} .j, .k:hover{fill:red} .m,\n rect::before{fill:red} .n, rect.z:nth-child(2n+1), "
+              "rect[x='1' i]{fill:blue}</style>\n" +
+           Box(0, 0, "class=\"a\"") + Box(1, 0, "class=\"c\"") + Box(2, 0, "class=\"d\"") + Box(3, 0, "class=\"f\"") +
+           Box(0, 1, "class=\"h\"") + Box(1, 1, "class=\"i\"") + Box(2, 1, "class=\"j\"") + Box(3, 1, "class=\"m\"") +
+           Box(0, 2, "class=\"n\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), ""}, {BoxX(1), BoxY(1), ""}, {BoxX(2), BoxY(1), ""}, {BoxX(3), BoxY(1), ""},
+        {BoxX(0), BoxY(2), ""}},
+       {BoxHas(0, 0, 0x000000), BoxHas(1, 0, 0x000000), BoxHas(2, 0, 0x0000FF), BoxHas(3, 0, 0x000000),
+        BoxHas(0, 1, 0x000000), BoxHas(1, 1, 0x000000), BoxHas(2, 1, 0x000000), BoxHas(3, 1, 0x000000),
+        BoxHas(0, 2, 0xFF0000)},
+       "style rule .a, .b:foo 1, style rule .c, 1, style rule #x 1, style rule .f, .1g 1, style rule .h, [x=] 1, "
+       "style rule .i,"  // the notice's second line
+       "g > > rect 1, style rule .j, .k:hover 1, style rule .m, rect::before 1, style rule rect.z:nth-child(2n+1) 1,"
+       "style rule rect[x='1' i] 1",
+       {}},
+      {"a display word written with an escape is read as CSS reads it",
+       head + Box(0, 0, "style=\"display:no\\ne\"") + Box(1, 0, "display=\"no\\ne\"") +
+           Box(2, 0, "style=\"display:\\6e one\"") + "<g style=\"display:\\4e ONE\">" + Box(3, 0, "") + "</g>\n" +
+           Box(0, 1, "style=\"display:inl\\ine\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), ""}},
+       {BoxHas(0, 0, 0xFFFFFF), BoxHas(1, 0, 0xFFFFFF), BoxHas(2, 0, 0xFFFFFF), BoxHas(3, 0, 0xFFFFFF),
+        BoxHas(0, 1, 0x000000)},
+       "", {}},
+      {"a shape after a text keeps its own paint in the metafile",
+       head + Box(0, 0, "fill=\"blue\"") + "<text x=\"10\" y=\"120\" font-size=\"8\">A B</text>\n" +
+           Box(1, 0, "fill=\"blue\"") + Box(2, 0, "fill=\"#00ff00\" fill-opacity=\"0.5\"") +
+           "<text x=\"10\" y=\"140\" font-size=\"8\" fill=\"red\">C</text>\n" + Box(3, 0, "fill=\"red\"") +
+           Box(0, 1, "fill=\"none\" stroke=\"blue\" stroke-width=\"4\"") + "</svg>\n",
+       {{BoxX(0), BoxY(0), ""}, {BoxX(1), BoxY(0), ""}, {BoxX(2), BoxY(0), ""}, {BoxX(3), BoxY(0), ""},
+        {BoxX(0), BoxY(1), ""}},
+       {BoxHas(0, 0, 0xFF0000), BoxHas(1, 0, 0xFF0000), BoxHas(3, 0, 0x0000FF)},
+       "", {"A B", "C"}},
       {"a comment or an instruction among the declared entities, holding a quote, a bracket or a \">\", ends nothing",
        "<!DOCTYPE svg [\n<!-- don't -->\n<!ENTITY c \"red\">\n<!-- ] > \" -->\n<?note it's ]> ?>\n<!ENTITY d 'blue'>\n]>\n" +
            head + rect + "fill=\"&c;\"/>\n" + rect2 + "fill=\"&d;\"/>\n</svg>\n",
@@ -1807,6 +1856,7 @@ TEST_F(SvgConverter, ACharacterReferenceToNoCharacterIsNamedAndLeftAsWritten) {
       {"&#x110000;&#99999999999999999999;", "&#x110000;&#99999999999999999999;",
        "reference &#x110000; 2, reference &#9999999999999999999...; 2"},
       {"&#;&#x;", "&#;&#x;", "reference &#; 2, reference &#x; 2"},
+      {"A&#X72;B", "A&#X72;B", "reference &#X72; 2"},  // XML writes the x in lower case only
       {"A&#1;B&#x1F;C&#xFFFE;", "A&#1;B&#x1F;C&#xFFFE;", "reference &#1; 2, reference &#x1F; 2, reference &#xFFFE; 2"},
       // the characters at the edges of those allowed are read
       {"A&#x20;&#9;B&#x0000000041;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;", "A BA?????",
@@ -1824,6 +1874,40 @@ TEST_F(SvgConverter, ACharacterReferenceToNoCharacterIsNamedAndLeftAsWritten) {
     EXPECT_EQ(out[0].text, c.text);
     EXPECT_EQ(notice, c.notice);
   }
+}
+
+// Text or an element after the drawing's end makes the file no XML (rsvg refuses it); the
+// drawing was shown whole without a word. It still is, and what follows is named once.
+TEST_F(SvgConverter, WhatFollowsTheDrawingsEndIsNamed) {
+  struct Case {
+    std::string root, after;
+    size_t drawn;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"svg", "\\\n", 1, "content after </svg> 1"},
+      {"svg", "\n  \t\r\n<!-- a \\ note -->\n<?pi x?>\n", 1, ""},
+      {"svg", "x y<![CDATA[z]]>&amp;</svg>\n", 1, "content after </svg> 1"},
+      {"svg", "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/>\n", 2, "content after </svg> 1"},
+      {"svg", "<![CDATA[ ]]>", 1, "content after </svg> 1"},
+      {"svg:svg", "\\", 1, "content after </svg:svg> 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.root + c.after);
+    const bool prefixed = c.root != "svg";
+    const std::string svg = "<" + c.root + (prefixed ? " xmlns:svg" : " xmlns") +
+                            "=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\"><" + (prefixed ? "svg:" : "") +
+                            "rect x=\"10\" y=\"10\" width=\"50\" height=\"30\"/></" + c.root + ">" + c.after;
+    for (const bool bytewise : {false, true}) {
+      std::string notice;
+      EXPECT_EQ(Fed(svg, bytewise, notice).size(), c.drawn);
+      EXPECT_EQ(notice, c.notice);
+    }
+  }
+  // A drawing that is one empty element, then text.
+  std::string notice;
+  EXPECT_TRUE(Fed("<svg xmlns=\"http://www.w3.org/2000/svg\"/>\nx", false, notice).empty());
+  EXPECT_EQ(notice, "content after </svg> 1");
 }
 
 // A comment among the document type's declarations was read as declarations and quotes: one

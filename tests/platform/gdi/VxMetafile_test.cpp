@@ -288,6 +288,45 @@ TEST(Metafile, WmfObjectSlotsAreReused) {
   EXPECT_EQ(selected, (std::vector<uint32_t>{0, 1, 0, 1, 0}));
 }
 
+// A text on a clear background left the file's background mode transparent, and libwmf fills
+// a solid brush in that mode at half opacity: a shape after a text came out pale. A solid
+// fill puts the mode back to opaque, and the next text makes it transparent again.
+TEST(Metafile, ASolidFillAfterATextIsDrawnInTheOpaqueMode) {
+  struct Case {
+    std::string what;
+    PenStyle pen;
+    BrushStyle brush;
+    bool rect;  // a rectangle, else a filled box without an outline
+    std::vector<uint32_t> modes;  // the background modes written, in order
+  };
+  const std::vector<Case> cases = {
+      {"rectangle", PenStyle::Solid, BrushStyle::Solid, true, {1, 2, 1, 2}},
+      {"box", PenStyle::Solid, BrushStyle::Solid, false, {1, 2, 1, 2}},
+      {"no fill", PenStyle::Solid, BrushStyle::Clear, true, {1}},
+      {"dashed outline (its gaps in the fill's colour)", PenStyle::Dash, BrushStyle::Solid, true, {1, 2, 1, 2}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Page page{1000, 1000, 0, 0, {}};
+    Canvas c(page);
+    for (int i = 0; i < 2; ++i) {
+      c.brush = Brush{kWhite, BrushStyle::Clear};
+      c.TextOut(10, 10 + 100 * i, "Ab");
+      c.pen = Pen{kBlack, 1, k.pen};
+      c.brush = Brush{0xFF0000, k.brush};
+      if (k.rect) c.Rectangle(10, 50 + 100 * i, 90, 90 + 100 * i);
+      else c.FillRect(Rect{10, 50 + 100 * i, 90, 90 + 100 * i});
+    }
+    std::vector<uint8_t> wmf;
+    ASSERT_EQ(EncodePlaceableWmf(page, wmf), 0);
+    LeReader r(wmf.data(), wmf.size());
+    std::vector<uint32_t> modes;
+    for (size_t at = 40; at + 6 <= wmf.size() && r.U32(at) >= 3; at += r.U32(at) * 2)
+      if (r.U16(at + 4) == 0x0102) modes.push_back(r.U16(at + 6));
+    EXPECT_EQ(modes, k.modes);
+  }
+}
+
 TEST(Metafile, TransparentPictureIsAMaskPair) {
   Page page{100, 100, 0, 0, {}};
   Canvas c(page);
