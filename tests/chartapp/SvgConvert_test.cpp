@@ -2708,7 +2708,9 @@ TEST_F(SvgConverter, HostileFilesTakeTheTimeOfTheirSizeAndNameWhatIsLeftOut) {
     // An ordinary drawing of the same size, read just before or after: the same load on both.
     const std::string circle = "<circle cx=\"100\" cy=\"100\" r=\"5\" fill=\"blue\"/>\n";
     const double ordinary = seconds("ordinary.svg", head + times(circle, c.svg.size() / circle.size()) + "</svg>\n", plain, frame);
-    EXPECT_LT(took, 10 * ordinary + 5) << "seconds against " << ordinary << " for an ordinary file";
+    // A bound for a blow-up (a reading that grows with the square of the size or worse takes
+    // minutes here), not a speed goal: the sanitizer build at high load takes near 7 s.
+    EXPECT_LT(took, 10 * ordinary + 15) << "seconds against " << ordinary << " for an ordinary file";
     EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
     EXPECT_LE(notice.size(), 4000u);
     // The page's own rectangles (its frame) are in the ordinary file's count, which has none.
