@@ -301,8 +301,11 @@ TEST_F(ToldCommandTest, AnOlderSikGivesWayOnlyWhenTheCopyGoesIn) {
           area = nullptr;
           ASSERT_EQ(Run("USE SPCOPY"), 0) << Stack();
           ASSERT_EQ(Run("USE"), 0);
-          if (!structure) EXPECT_EQ(readers_.Records(dir_ / "SPCOPY.DBF"), source);
-          else EXPECT_TRUE(bulktest::ReadTable(dir_ / "SPCOPY.DBF").records.empty());
+          if (!structure) {
+            EXPECT_EQ(readers_.Records(dir_ / "SPCOPY.DBF"), source);
+          } else {
+            EXPECT_TRUE(bulktest::ReadTable(dir_ / "SPCOPY.DBF").records.empty());
+          }
           EXPECT_EQ(readers_.Records(dir_ / "SPCOPY.SIK"), older);
         },
         EIO);
