@@ -278,9 +278,10 @@ TEST_F(ToldCommandTest, AnOlderSikGivesWayOnlyWhenTheCopyGoesIn) {
     Ready({"USE SPCOPY", "DELETE FOR YEAR < 1900", "USE", "USE SPECIES"});
   };
   reset();
-  const std::string older = readers_.Records(dir_ / "SPCOPY.DBF");
+  // The .SIK is compared byte for byte: a reader takes its memos from the memo file of the new table.
+  const std::vector<uint8_t> older = bulktest::ReadBytes(dir_ / "SPCOPY.DBF");
   const std::string source = readers_.Records(dir_ / "SPECIES.DBF");
-  ASSERT_NE(older, source);
+  ASSERT_NE(readers_.Records(dir_ / "SPCOPY.DBF"), source);
   for (const char *command : {"COPY TO SPCOPY/O", "COPY TO SPCOPY/B", "COPY STRUCTURE TO SPCOPY/O"}) {
     SCOPED_TRACE(command);
     const bool structure = std::string(command).find("STRUCTURE") != std::string::npos;
@@ -306,7 +307,7 @@ TEST_F(ToldCommandTest, AnOlderSikGivesWayOnlyWhenTheCopyGoesIn) {
           } else {
             EXPECT_TRUE(bulktest::ReadTable(dir_ / "SPCOPY.DBF").records.empty());
           }
-          EXPECT_EQ(readers_.Records(dir_ / "SPCOPY.SIK"), older);
+          EXPECT_EQ(bulktest::ReadBytes(dir_ / "SPCOPY.SIK"), older);
         },
         EIO);
     EXPECT_GT(points, 5);
