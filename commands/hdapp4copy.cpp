@@ -89,9 +89,17 @@ int32_t KeepTarget(OsFileSet &set, const std::string &name, bool keepSik) {
     if (int32_t r = OsFileLookup(file, *there)) return PushErr(26050500, OsStepFailed(OsStep::Look, r), file);
   if (newMemo && oldMemo && FreeBackupName(memo, "~DBT", backup)) set.KeepAs(memo, backup);
   if (!keepSik || !oldTable) return 0;
-  if (int32_t r = oldSik ? EraseFile(sik) : 0) return PushErr(26050500, r, name);
-  set.KeepAs(name, sik);
-  return 0;
+  if (!oldSik) {
+    set.KeepAs(name, sik);
+    return 0;
+  }
+  // An older .SIK gives way only as the set goes in: the target's second name joins the set as
+  // its .SIK, so a set refused leaves both as they were.
+  std::string old;
+  int32_t r = OsResolveExisting(name, old, OsWant::File);
+  if (r == 0) r = OsWhereLinksLead(old);
+  if (r == 0) r = OsLinkOrCopyFile(OsToSystemName(old), set.Path(FileNamePart(sik)));
+  return r != 0 ? PushErr(26050500, r, name) : 0;
 }
 
 // What was pushed about a file in the set's hidden folder names the file in place it was for.

@@ -17,6 +17,7 @@
 #include "engine/HDUSE.h"
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osfileset.h"
 #include "platform/os/osnames.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
@@ -135,6 +136,9 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   r = OsResolveExisting(tableFile, tableNative, OsWant::File);
   if (r == 0) r = OsResolveExisting(newFile, newNative, OsWant::File);
   if (r == 0) r = OsResolveForCreate(backupName, backupNative);
+  // A table that may not be replaced (another's in a sticky folder) is refused before its
+  // backup is made: that second name of another's file could not be taken away again.
+  if (r == 0) r = OsMayReplace(tableFile);
   if (r != 0) return r;
   // The backup is a second name of the old file; a copy where links are not possible.
   r = OsLinkOrCopyFile(tableFile, backupName);

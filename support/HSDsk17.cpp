@@ -9,6 +9,7 @@
 
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osfileset.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
 #include "support/HSstr1.h"
@@ -139,6 +140,9 @@ int32_t ReplaceKeepingBackup(const std::string &tmpNative, std::string_view name
     if (LastIOResult == kOsOk && ::stat(backupNative.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       LastIOResult = kOsAccessDenied;
     if (LastIOResult) return 3010103;
+    // Refused before the hidden name is made: a second name of another's file could not go.
+    // error ids: 2120103
+    if ((LastIOResult = OsMayReplace(name))) return 2120103;
     char real[4096];
     const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
     OsFile slot;

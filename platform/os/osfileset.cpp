@@ -129,17 +129,27 @@ int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to
   return OsWhereLinksLead(to);
 }
 
-// True when the file at place (no link) is there and this program may not put another in its
-// place although its folder takes new names: another's file in a folder where only owners may
-// (the sticky bit, as /tmp) or a file locked against change. Root may replace another's file.
-bool MayNotReplace(const std::string &place, const struct stat &folder) {
+}  // namespace
+
+bool OsMayNotReplaceNative(const std::string &place) {
   struct statx sx {};
   if (::statx(AT_FDCWD, place.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &sx) != 0) return false;
   if (S_ISDIR(sx.stx_mode)) return false;
   if (sx.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) return true;
   const uid_t me = ::geteuid();
+  struct stat folder {};
+  const std::string dir = place.substr(0, std::max<size_t>(place.rfind('/'), 1));
+  if (::stat(dir.c_str(), &folder) != 0) return false;
   return (folder.st_mode & S_ISVTX) && me != 0 && sx.stx_uid != me && folder.st_uid != me;
 }
+
+int32_t OsMayReplace(std::string_view sysName) {
+  std::string real;
+  if (OsResolveForCreate(sysName, real, OsWant::File) != kOsOk || OsWhereLinksLead(real) != kOsOk) return kOsOk;
+  return OsMayNotReplaceNative(real) ? OsErrorFromErrno(EPERM) : kOsOk;
+}
+
+namespace {
 
 // Every file of the set can be moved to its place in one step: a link leading to another disk
 // or into a folder not there would keep its file waiting for good.
@@ -159,7 +169,7 @@ int32_t PlacesReachable(const std::string &dir, const std::string &staging, cons
     if (r == kOsOk && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) r = LastErrno();
     // Nor over a file it may not replace: marked ready, the set would wait for good, and the
     // owner's next open would put it in place over the owner's file.
-    if (r == kOsOk && MayNotReplace(to, st)) r = OsErrorFromErrno(EPERM);
+    if (r == kOsOk && OsMayNotReplaceNative(to)) r = OsErrorFromErrno(EPERM);
     // Nor a link that leads to a folder (a folder in the place itself may yet be taken away).
     if (r == kOsOk && linked && ::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = OsErrorFromErrno(EISDIR);
     if (r != kOsOk) {
@@ -194,8 +204,11 @@ int32_t Finish(const std::string &dir, const std::string &ready, std::string *re
     std::string to;
     if (int32_t r = PlaceOf(dir, n, to); r != kOsOk) return fail(r, dir + "/" + n);
     struct stat st {};
-    // The file it replaces lends its rights; a folder in its place lends none.
-    if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
+    // The file it replaces lends its rights; a folder in its place lends none, nor does a file
+    // that is a second name of another (a backup keeps its file's rights).
+    struct stat own {};
+    if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::lstat(from.c_str(), &own) == 0 && own.st_nlink == 1)
+      ::chmod(from.c_str(), st.st_mode & 07777);
     if (OsSysRename(from.c_str(), to.c_str()) != 0) return fail(LastErrno(), to);
     // Two names of one file: the rename leaves both.
     if (::access(from.c_str(), F_OK) == 0) OsSysUnlink(from.c_str());
@@ -272,7 +285,9 @@ int32_t OsFileSet::Begin(std::string_view member) {
   ready_ = dir_ + "/" + setName;
   const std::string staging = ready_ + "." + std::to_string(::getpid());
   RemoveFolder(staging);
-  if (OsSysMkdir(staging.c_str(), 0777) != 0) return LastErrno();
+  // Others never write in it while the job runs, whatever the umask: a file planted there would
+  // go in with the set. Its files keep the modes the umask gives them.
+  if (OsSysMkdir(staging.c_str(), 0775) != 0) return LastErrno();
   staging_ = staging;
   return kOsOk;
 }

@@ -58,3 +58,13 @@ class OsFileSet {
 // none or every file is in place now, else the error that kept a file from its place, with
 // refused (when given) naming that file (a system name), or the folder that could not be read.
 int32_t OsFinishFileSet(std::string_view member, std::string *refused = nullptr);
+
+// True when the file at native path place (no link) is there and this program may not put
+// another in its place although its folder takes new names: another's file in a folder where
+// only owners may (the sticky bit, as /tmp) or a file locked against change. Root may replace
+// another's file.
+bool OsMayNotReplaceNative(const std::string &place);
+// 0, or the answer of a replace of sysName (through its links) that would be refused as above.
+// A replace that first gives the old file a second name asks this before: that name of
+// another's file could not be taken away again.
+int32_t OsMayReplace(std::string_view sysName);

@@ -264,6 +264,58 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
   fs::remove_all(made);
 }
 
+// COPY TO and COPY STRUCTURE TO over a target that has an older .SIK (/O and /B), each file change
+// failing in turn: the older .SIK gives way only as the new set goes in. Failed: the folder as it
+// was, the older .SIK with it. Done: the target kept as .SIK.
+TEST_F(ToldCommandTest, AnOlderSikGivesWayOnlyWhenTheCopyGoesIn) {
+  const std::vector<uint8_t> oldest = bulktest::BuildDbf({{"OLD", 'C', 2, 0}}, {" xy"});
+  auto reset = [&] {
+    Demo();
+    fs::copy_file(dir_ / "SPECIES.DBF", dir_ / "SPCOPY.DBF");
+    fs::copy_file(dir_ / "SPECIES.DBT", dir_ / "SPCOPY.DBT");
+    bulktest::WriteBytes(dir_ / "SPCOPY.SIK", oldest);
+    // An older copy that is not the source: records of it marked deleted.
+    Ready({"USE SPCOPY", "DELETE FOR YEAR < 1900", "USE", "USE SPECIES"});
+  };
+  reset();
+  // The .SIK is compared byte for byte: a reader takes its memos from the memo file of the new table.
+  const std::vector<uint8_t> older = bulktest::ReadBytes(dir_ / "SPCOPY.DBF");
+  const std::string source = readers_.Records(dir_ / "SPECIES.DBF");
+  ASSERT_NE(readers_.Records(dir_ / "SPCOPY.DBF"), source);
+  for (const char *command : {"COPY TO SPCOPY/O", "COPY TO SPCOPY/B", "COPY STRUCTURE TO SPCOPY/O"}) {
+    SCOPED_TRACE(command);
+    const bool structure = std::string(command).find("STRUCTURE") != std::string::npos;
+    std::map<Told, int> seen;
+    const int points = vxkill::FailAtEachFileChange(
+        reset, [&] { return Run(command); },
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          const Told t = TellOf(r);
+          ++seen[t];
+          if (t == Told::Failed) {
+            ExpectUnchanged(r);
+            return;
+          }
+          // A set moved in only in part is finished by the next open of its table.
+          WorkArea *none = nullptr;
+          CloseAllWorkAreas(none);
+          area = nullptr;
+          ASSERT_EQ(Run("USE SPCOPY"), 0) << Stack();
+          ASSERT_EQ(Run("USE"), 0);
+          if (!structure) {
+            EXPECT_EQ(readers_.Records(dir_ / "SPCOPY.DBF"), source);
+          } else {
+            EXPECT_TRUE(bulktest::ReadTable(dir_ / "SPCOPY.DBF").records.empty());
+          }
+          EXPECT_EQ(bulktest::ReadBytes(dir_ / "SPCOPY.SIK"), older);
+        },
+        EIO);
+    EXPECT_GT(points, 5);
+    EXPECT_GT(seen[Told::Failed], 2);
+    EXPECT_GT(seen[Told::Done], 0);
+  }
+}
+
 // COPY STRUCTURE TO and COPY TO on a disk that refuses (full, or no rights) while the new files
 // are made ready beside the target or put in place: the box names the file and its details give
 // the disk's own answer.

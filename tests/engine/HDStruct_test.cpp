@@ -369,6 +369,59 @@ TEST_F(StructTest, InjectedFailureAtEachStepLosesNothing) {
   }
 }
 
+// Another's table in a folder where only owners may replace files (the sticky bit, as /tmp): the
+// change is refused and the folder is left as it was, without a backup name of the owner's file.
+TEST_F(StructTest, AChangeRefusedOverAnothersTableInAStickyFolderLeavesTheFolderAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a table of another user: run as root";
+  constexpr uid_t kPerson = 65534;
+  struct Case {
+    const char *what;
+    bool persons;  // the table is the person's own
+  } cases[] = {{"another's table", false}, {"the person's own table", true}};
+  const fs::path stk = dir_ / "stk";
+  fs::permissions(dir_, fs::perms::all);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(stk);
+    fs::create_directory(stk);
+    fs::permissions(stk, fs::perms::all | fs::perms::sticky_bit);
+    WriteBytes(stk / "GOODS.DBF", BuildDbf(kFields, kRecords));
+    // Others may write it: a second name of it may be made by anyone.
+    fs::permissions(stk / "GOODS.DBF", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    if (c.persons) ASSERT_EQ(::chown((stk / "GOODS.DBF").c_str(), kPerson, kPerson), 0);
+    const std::vector<uint8_t> before = ReadBytes(stk / "GOODS.DBF");
+    std::set<std::string> namesBefore;
+    for (const auto &e : fs::directory_iterator(stk)) namesBefore.insert(e.path().filename().string());
+    g_editorText = "NAME,C,9\r\n";
+    // The change runs as the person, in a child: root may replace any file. Its exit: 0 done,
+    // 1 refused.
+    const std::string table = (stk / "GOODS.DBF").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kPerson) != 0 || ::setuid(kPerson) != 0) _exit(3);
+      WorkArea *a = nullptr;
+      if (OpenTable(table, a, false, true, nullptr, 0, 2) != 0) _exit(4);
+      _exit(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    std::set<std::string> namesAfter;
+    for (const auto &e : fs::directory_iterator(stk)) namesAfter.insert(e.path().filename().string());
+    if (c.persons) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(ReadTable(stk / "GOODS.DBF").fields, std::vector<std::string>{"NAME,C,9,0"});
+      EXPECT_EQ(ReadBytes(stk / "GOODS.~DBF1"), before);
+      EXPECT_EQ(namesAfter, (std::set<std::string>{"GOODS.DBF", "GOODS.~DBF1"}));
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_EQ(ReadBytes(stk / "GOODS.DBF"), before);
+      EXPECT_EQ(namesAfter, namesBefore);
+    }
+  }
+}
+
 TEST_F(StructTest, KilledAtEachStepLeavesAWholeTable) {
   for (int point : {rpAppendWrite, rpRecordsCopied, rpBackupMade, rpReplaced}) {
     SCOPED_TRACE(point);

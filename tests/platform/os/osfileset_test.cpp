@@ -697,3 +697,28 @@ TEST_F(FileSetTest, NoSetGoesWhereAnothersLinkLeads) {
 }
 
 }  // namespace
+
+// The hidden folder takes no one else's files while the job runs, whatever the umask; the files
+// that go in keep the modes the umask gives them.
+TEST_F(FileSetTest, OthersMayNotWriteInTheHiddenFolderWhateverTheUmask) {
+  struct Restore {
+    mode_t mask = ::umask(022);
+    ~Restore() { ::umask(mask); }
+  } restore;
+  for (const mode_t mask : {0000, 0002, 0022, 0077}) {
+    SCOPED_TRACE(mask);
+    ::umask(mask);
+    fs::remove(dir / "T.DBF");
+    OsFileSet set;
+    ASSERT_EQ(set.Begin(Name("T.DBF")), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(set.Path("").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+    EXPECT_EQ(st.st_mode & S_IWGRP, (mask & S_IWGRP) ? 0u : S_IWGRP);
+    EXPECT_EQ(st.st_mode & S_IRWXU, S_IRWXU);
+    Write(set.Path("T.DBF"), "new table");
+    ASSERT_EQ(set.Commit(), 0);
+    ASSERT_EQ(::stat(Name("T.DBF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  }
+}
