@@ -191,6 +191,13 @@ int32_t Finish(const std::string &dir, const std::string &ready, std::string *re
   };
   std::vector<std::string> names;
   if (int32_t r = FilesIn(ready, names); r != kOsOk) return fail(r, ready);
+  // A second name of a file in place (the old table kept as .SIK) goes in first, while that
+  // file still has its name: so it is known as one, here and after a cut, and keeps its file's
+  // rights rather than those of the older copy it replaces.
+  std::stable_partition(names.begin(), names.end(), [&ready](const std::string &n) {
+    struct stat st {};
+    return ::lstat((ready + "/" + n).c_str(), &st) == 0 && st.st_nlink > 1;
+  });
   // Another's set (the folder owner's) goes in only where no link leads it: its maker chose
   // where the links lead, and this user's rights would put its files there.
   for (size_t i = 0; !own && i < names.size(); ++i) {

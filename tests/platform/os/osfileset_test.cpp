@@ -698,6 +698,56 @@ TEST_F(FileSetTest, NoSetGoesWhereAnothersLinkLeads) {
 
 }  // namespace
 
+// The old table kept as a second name (COPY's .SIK) replaces an older copy with the old table's
+// rights, not the older copy's: a table only its owner may read stays so under its new name,
+// also when the set went in only at the next open.
+TEST_F(FileSetTest, AnOldFileKeptAsASecondNameKeepsItsRights) {
+  const auto reset = [&] {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Write(dir / "T.DBF", "old table");
+    Write(dir / "T.SIK", "older copy");
+    fs::permissions(dir / "T.DBF", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(dir / "T.SIK", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+  };
+  const auto check = [&] {
+    EXPECT_EQ(ReadAll(dir / "T.DBF"), "new table");
+    EXPECT_EQ(ReadAll(dir / "T.SIK"), "old table");
+    for (const char *n : {"T.DBF", "T.SIK"})
+      EXPECT_EQ(fs::status(dir / n).permissions(), fs::perms::owner_read | fs::perms::owner_write) << n;
+  };
+  std::unique_ptr<OsFileSet> set;
+  const auto begin = [&] {
+    reset();
+    set = std::make_unique<OsFileSet>();
+    ASSERT_EQ(set->Begin(Name("T.DBF")), 0);
+    Write(set->Path("T.DBF"), "new table");
+    ASSERT_EQ(::link(Name("T.DBF").c_str(), set->Path("T.SIK").c_str()), 0);
+  };
+  begin();
+  ASSERT_EQ(set->Commit(), 0);
+  EXPECT_EQ(set->Waiting(), 0);
+  check();
+  // Each file change failing in turn: a set told done goes in whole, at once or at the next open.
+  int waited = 0;
+  vxkill::FailAtEachFileChange(
+      begin, [&] { return set->Commit(); },
+      [&](int point, int32_t result) {
+        SCOPED_TRACE(point);
+        if (result != 0) return;
+        if (set->Waiting() != 0) {
+          ++waited;
+          set.reset();
+          ASSERT_EQ(OsFinishFileSet(Name("T.DBF")), 0);
+        }
+        set.reset();
+        check();
+      },
+      EIO);
+  EXPECT_GT(waited, 0);
+}
+
 // The hidden folder takes no one else's files while the job runs, whatever the umask; the files
 // that go in keep the modes the umask gives them.
 TEST_F(FileSetTest, OthersMayNotWriteInTheHiddenFolderWhateverTheUmask) {
